@@ -1,0 +1,46 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+# Everything else here is what those two are made of.
+
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build run test unit e2e asan tsan fuzz bench package clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build/build.ninja:
+	cmake --preset default >/dev/null
+
+build: deps build/build.ninja
+	cmake --build build -j $(JOBS)
+
+# Starts the application with app/ as its working directory, with the
+# services' tools reachable: Debian's python3 (which has uvicorn) first on
+# PATH, malvex importable, and pelmo's bun.
+run: build
+	cd app && env PATH="$(CURDIR)/scripts/run-path:$(CURDIR)/pelmo/node_modules/.bin:$$PATH" \
+	  PYTHONPATH="$(CURDIR)$${PYTHONPATH:+:$$PYTHONPATH}" \
+	  ../build/app/ferroglen-os
+
+unit: build
+	ctest --test-dir build -L unit --output-on-failure -j $(JOBS)
+
+e2e: build
+	ctest --test-dir build -L e2e --output-on-failure -j 4
+
+build-asan/build.ninja:
+	cmake --preset asan >/dev/null
+
+asan: deps build-asan/build.ninja
+	cmake --build build-asan -j $(JOBS)
+	ctest --test-dir build-asan -L unit --output-on-failure -j $(JOBS)
+
+test: build
+	ctest --test-dir build -L 'unit|e2e' --output-on-failure -j 4
+	$(MAKE) --no-print-directory asan
+
+clean:
+	rm -rf build build-asan build-tsan build-release

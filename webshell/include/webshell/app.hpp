@@ -1,0 +1,160 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "webshell/context.hpp"
+#include "webshell/geometry.hpp"
+#include "webshell/groups.hpp"
+#include "webshell/result.hpp"
+
+namespace webshell {
+
+class AppState;
+class App;
+class Runtime;
+
+// A reference to a live window by its label. Operations made on the main
+// thread take effect before they return; from any other thread they are
+// queued to the event loop and return at once.
+class Window {
+ public:
+  [[nodiscard]] const std::string& label() const { return label_; }
+  Result<void> setTitle(std::string title) const;
+  Result<void> setMinSize(std::optional<LogicalSize> size) const;
+  Result<void> setSize(LogicalSize size) const;
+  Result<void> close() const;
+
+ private:
+  friend class AppHandle;
+  Window(std::shared_ptr<AppState> state, std::string label) : state_(std::move(state)), label_(std::move(label)) {}
+  std::shared_ptr<AppState> state_;
+  std::string label_;
+};
+
+// A cheap, shareable reference to the running application. Safe to copy and
+// to move to any thread.
+class AppHandle {
+ public:
+  // Typed shared state, registered once by a facility. Lookups of a type that
+  // was never registered fail with a message that names the type.
+  template <class T>
+  [[nodiscard]] Result<std::shared_ptr<T>> state() const {
+    auto any = lookupState(typeid(T));
+    if (!any.ok()) return any.error();
+    return std::static_pointer_cast<T>(any.value());
+  }
+  // Registers state of type T; false if one was registered already.
+  template <class T>
+  bool manage(std::shared_ptr<T> value) const {
+    return registerState(typeid(T), std::move(value));
+  }
+
+  [[nodiscard]] const AppContext& context() const;
+
+  // The window with this exact label, if it holds a web view of the same
+  // label.
+  [[nodiscard]] std::optional<Window> getWebviewWindow(std::string_view label) const;
+  [[nodiscard]] std::vector<std::string> windowLabels() const;
+
+  // Runs work on the main thread, from any thread.
+  void post(std::function<void()> work) const;
+  [[nodiscard]] bool onMainThread() const;
+
+  // Asks the application to end with this status. Facilities are told, then
+  // the event loop stops.
+  void exit(int status) const;
+
+  // The application's name as the system reports it for the running process.
+  [[nodiscard]] std::string runningAppName() const;
+
+ private:
+  friend class App;
+  friend class AppState;
+  explicit AppHandle(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
+  Result<std::shared_ptr<void>> lookupState(std::type_index type) const;
+  bool registerState(std::type_index type, std::shared_ptr<void> value) const;
+  std::shared_ptr<AppState> state_;
+};
+
+// A unit of extra behaviour registered with the builder, initialised during
+// the build with its own section of the configuration.
+class Facility {
+ public:
+  virtual ~Facility() = default;
+  // The key of its section in the configuration's facility settings.
+  [[nodiscard]] virtual std::string_view name() const = 0;
+  // May register shared state. The first failure ends the build.
+  virtual Result<void> initialize(const AppHandle& app, const nlohmann::json& settings) = 0;
+  // The operations that web content may ask for, checked by the bridge.
+  [[nodiscard]] virtual std::optional<OperationGroup> operations() const { return std::nullopt; }
+  // The application is ending.
+  virtual void onExit(const AppHandle& /*app*/) {}
+};
+
+// Called once on the main thread after the configured windows exist.
+using SetupHook = std::function<Result<void>(App&)>;
+
+struct RuntimeOptions;
+using RuntimeFactory = std::function<Result<std::unique_ptr<Runtime>>(const RuntimeOptions&)>;
+
+class App {
+ public:
+  App(App&&) noexcept;
+  App& operator=(App&&) noexcept;
+  ~App();
+
+  [[nodiscard]] AppHandle handle() const;
+  [[nodiscard]] std::optional<Window> getWebviewWindow(std::string_view label) const {
+    return handle().getWebviewWindow(label);
+  }
+
+  // Hands the calling (main) thread to the event loop and ends the process
+  // when the loop ends: status 0 on a normal end.
+  [[noreturn]] void run();
+
+  // As run(), but returns the status instead of ending the process.
+  int runUntilExit();
+
+ private:
+  friend class Builder;
+  explicit App(std::shared_ptr<AppState> state);
+  std::shared_ptr<AppState> state_;
+};
+
+class Builder {
+ public:
+  Builder();
+  Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
+  ~Builder();
+
+  Builder& facility(std::unique_ptr<Facility> facility);
+  Builder& setup(SetupHook hook);
+  // The platform backend; the default is the one linked into the program.
+  Builder& runtime(RuntimeFactory factory);
+
+  // Builds the application: state, windowing runtime, default menu, built-in
+  // operation groups, then the facilities in registration order.
+  Result<App> build(AppContext context) &&;
+
+ private:
+  struct Settings;
+  std::unique_ptr<Settings> settings_;
+};
+
+// Writes the report to standard error and ends the process with status 101.
+[[noreturn]] void fatal(std::string_view report);
+
+// Runs work on a new named thread with the given stack size and waits for it.
+// Fails with the system error when the thread cannot be created.
+Result<void> runOnThreadAndJoin(const char* name, std::size_t stackSize, const std::function<void()>& work);
+
+}  // namespace webshell

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "webshell/result.hpp"
+
+namespace webshell {
+
+using Bytes = std::span<const std::uint8_t>;
+
+enum class HashKind { Script, Style };
+
+// A content-security-policy source hash, written as it stands in a directive.
+struct ContentHash {
+  HashKind kind;
+  std::string_view value;
+};
+
+struct AssetEntry {
+  std::string_view key;  // "/" + path relative to the frontend directory
+  Bytes content;         // the file's bytes as they were on disk
+};
+
+struct PageHashes {
+  std::string_view key;
+  std::span<const ContentHash> hashes;
+};
+
+// The compiled-in web files. Every span points into constant data generated at
+// build time, so a table is cheap to copy and safe to read from any thread.
+class WebAssetTable {
+ public:
+  constexpr WebAssetTable() = default;
+  constexpr WebAssetTable(std::span<const AssetEntry> entries, std::span<const ContentHash> commonHashes,
+                          std::span<const PageHashes> pageHashes)
+      : entries_(entries), commonHashes_(commonHashes), pageHashes_(pageHashes) {}
+
+  // Exact, case-sensitive key match. Never allocates.
+  [[nodiscard]] std::optional<Bytes> lookup(std::string_view key) const;
+
+  // commonHashes followed by the page's own hashes, if it has any.
+  [[nodiscard]] std::vector<ContentHash> hashesForPage(std::string_view key) const;
+
+  [[nodiscard]] std::span<const AssetEntry> allEntries() const { return entries_; }
+
+  // Runs once at the event loop's first event, after the configured windows
+  // exist. Compiled-in files need no preparation.
+  void setup() const {}
+
+ private:
+  std::span<const AssetEntry> entries_;
+  std::span<const ContentHash> commonHashes_;
+  std::span<const PageHashes> pageHashes_;
+};
+
+// Pixels in red, green, blue, alpha order, rows top to bottom, no padding,
+// borrowed from constant data. make() refuses sizes that do not add up.
+class RgbaImage {
+ public:
+  static Result<RgbaImage> make(std::uint32_t width, std::uint32_t height, Bytes pixels);
+
+  [[nodiscard]] std::uint32_t width() const { return width_; }
+  [[nodiscard]] std::uint32_t height() const { return height_; }
+  [[nodiscard]] Bytes pixels() const { return pixels_; }
+
+ private:
+  RgbaImage(std::uint32_t w, std::uint32_t h, Bytes p) : width_(w), height_(h), pixels_(p) {}
+  std::uint32_t width_;
+  std::uint32_t height_;
+  Bytes pixels_;
+};
+
+// The root of the private scheme that serves compiled-in content:
+// "<scheme>://localhost". The host is fixed by the resolution rules.
+struct SchemeRoot {
+  std::string_view scheme;
+  std::string_view host = "localhost";
+  // "<scheme>://<host>"; also the window's origin.
+  std::string_view origin;
+};
+
+struct SchemeResponse {
+  int status = 200;
+  std::string_view contentType;  // static text
+  std::string_view allowOrigin;  // the scheme root's origin
+  Bytes body;                    // borrowed from the table on success
+  std::string errorBody;         // owned text of a 500 answer
+  [[nodiscard]] Bytes bodyBytes() const;
+};
+
+// Resolves a request under the private scheme into its answer. A pure
+// function of the table and the address; on the success path it neither
+// allocates nor copies (paths longer than an internal buffer excepted).
+SchemeResponse resolveAssetRequest(const WebAssetTable& table, const SchemeRoot& root, std::string_view address);
+
+// The media type of a file by its name's suffix; "text/html" when unknown.
+std::string_view mimeTypeForPath(std::string_view path);
+
+}  // namespace webshell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "webshell/result.hpp"
+
+namespace webshell {
+
+class AppHandle;
+
+// A request that passed the permission check and reached its group.
+struct Invocation {
+  std::string operation;     // the operation's name within its group
+  nlohmann::json arguments;  // an object
+  std::string windowLabel;
+  std::string webviewLabel;
+};
+
+using Reply = std::function<void(Result<nlohmann::json>)>;
+
+// A named set of operations that web content can ask for over the bridge, and
+// the scripts the group puts into every page.
+struct OperationGroup {
+  std::string name;
+  std::vector<std::string> operations;
+  std::vector<std::string_view> pageScripts;
+  // Runs on the main thread. Replies exactly once, now or later.
+  std::function<void(const AppHandle&, const Invocation&, Reply)> invoke;
+};
+
+}  // namespace webshell
