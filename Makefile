@@ -16,6 +16,7 @@ build/build.ninja:
 
 build: deps build/build.ninja
 	cmake --build build -j $(JOBS)
+	@ln -sf build/compile_commands.json compile_commands.json
 
 # Starts the application with app/ as its working directory, with the
 # services' tools reachable: Debian's python3 (which has uvicorn) first on
