@@ -43,5 +43,9 @@ test: build
 	ctest --test-dir build -L 'unit|e2e' --output-on-failure -j 4
 	$(MAKE) --no-print-directory asan
 
+# The .deb (build/ferroglen-os_0.1.0_<arch>.deb), from the normal build.
+package: build
+	cmake --build build --target package
+
 clean:
 	rm -rf build build-asan build-tsan build-release
