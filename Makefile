@@ -16,6 +16,7 @@ build/build.ninja:
 
 build: deps build/build.ninja
 	cmake --build build -j $(JOBS)
+	@ln -sf build/compile_commands.json compile_commands.json
 
 # Starts the application with app/ as its working directory, with the
 # services' tools reachable: Debian's python3 (which has uvicorn) first on
@@ -41,6 +42,10 @@ asan: deps build-asan/build.ninja
 test: build
 	ctest --test-dir build -L 'unit|e2e' --output-on-failure -j 4
 	$(MAKE) --no-print-directory asan
+
+# The .deb (build/ferroglen-os_0.1.0_<arch>.deb), from the normal build.
+package: build
+	cmake --build build --target package
 
 clean:
 	rm -rf build build-asan build-tsan build-release

@@ -1,0 +1,45 @@
+#include "main/startup.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "main/main_window_setup.hpp"
+
+namespace ferroglen {
+
+namespace {
+constexpr const char* kContextThreadName = "gen-app-context";
+}  // namespace
+
+void start(StartupSeams seams) {
+  // A write to a closed pipe must fail with an error, not end the process.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+
+  webshell::Builder builder;
+  if (seams.extraFacility) builder.facility(std::move(seams.extraFacility));
+  builder.setup(MainWindowSetup);
+
+  std::optional<webshell::AppContext> context;
+  auto created = webshell::runOnThreadAndJoin(kContextThreadName, seams.contextStackSize, [&context, &seams] {
+    auto made = makeAppContext(seams.text);
+    if (!made) {
+      std::fprintf(stderr, "thread '%s' failed: %s\n", kContextThreadName, made.error().message.c_str());
+      return;
+    }
+    context = std::move(made.value());
+  });
+  if (!created) webshell::fatal("unable to create thread with 8MiB stack: " + created.error().message);
+  if (!context) webshell::fatal("the generated application context failed during its creation");
+  if (seams.adjustContext) seams.adjustContext(*context);
+
+  auto app = std::move(builder).build(std::move(*context));
+  if (!app) webshell::fatal("error while running Ferroglen OS: " + app.error().message);
+  app->run();
+}
+
+}  // namespace ferroglen

@@ -1,0 +1,41 @@
+// The product's start-up with one fault injected, chosen by the first
+// argument, so that each fatal path can be shown end to end.
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "main/startup.hpp"
+
+namespace {
+
+class FailingFacility final : public webshell::Facility {
+ public:
+  [[nodiscard]] std::string_view name() const override { return "failing"; }
+  webshell::Result<void> initialize(const webshell::AppHandle& /*app*/, const nlohmann::json& /*settings*/) override {
+    return webshell::Error{"injected initialisation failure"};
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string fault = argc > 1 ? argv[1] : "none";
+  ferroglen::StartupSeams seams;
+  if (fault == "context-thread") {
+    // No system grants a stack this large.
+    seams.contextStackSize = std::size_t{1} << 46;
+  } else if (fault == "context") {
+    seams.text.version = "0.1";
+  } else if (fault == "build") {
+    seams.extraFacility = std::make_unique<FailingFacility>();
+  } else if (fault == "window") {
+    seams.adjustContext = [](webshell::AppContext& ctx) { ctx.appConfig.windows.push_back(ctx.appConfig.windows[0]); };
+  } else if (fault == "setup") {
+    seams.adjustContext = [](webshell::AppContext& ctx) { ctx.appConfig.windows[0].label = "Main"; };
+  } else if (fault != "none") {
+    std::cerr << "unknown fault " << fault << "\n";
+    return 2;
+  }
+  ferroglen::start(std::move(seams));
+}

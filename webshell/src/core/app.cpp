@@ -1,0 +1,264 @@
+#include "webshell/app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/app_state.hpp"
+#include "core/runtime.hpp"
+#include "webshell/menu.hpp"
+
+namespace webshell {
+
+// ---- AppHandle ----------------------------------------------------------
+
+const AppContext& AppHandle::context() const { return state_->context; }
+
+Result<std::shared_ptr<void>> AppHandle::lookupState(std::type_index type) const {
+  std::lock_guard lock(state_->stateMutex);
+  auto it = state_->states.find(type);
+  if (it == state_->states.end()) {
+    return Error{std::string("state of type ") + type.name() + " was requested before it was registered"};
+  }
+  return it->second;
+}
+
+bool AppHandle::registerState(std::type_index type, std::shared_ptr<void> value) const {
+  std::lock_guard lock(state_->stateMutex);
+  return state_->states.emplace(type, std::move(value)).second;
+}
+
+std::optional<Window> AppHandle::getWebviewWindow(std::string_view label) const {
+  std::lock_guard lock(state_->windowsMutex);
+  for (const auto& w : state_->windows) {
+    if (w.label == label && w.webviewLabel == label) return Window(state_, w.label);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> AppHandle::windowLabels() const {
+  std::lock_guard lock(state_->windowsMutex);
+  std::vector<std::string> out;
+  for (const auto& w : state_->windows) out.push_back(w.label);
+  return out;
+}
+
+void AppHandle::post(std::function<void()> work) const { state_->runtime->post(std::move(work)); }
+bool AppHandle::onMainThread() const { return state_->runtime->isMainThread(); }
+
+void AppHandle::exit(int status) const {
+  if (onMainThread()) {
+    state_->requestExit(status);
+  } else {
+    auto state = state_;
+    post([state, status] { state->requestExit(status); });
+  }
+}
+
+std::string AppHandle::runningAppName() const { return state_->runtime->runningAppName(); }
+
+// ---- Window -------------------------------------------------------------
+
+namespace {
+// Runs a window operation now on the main thread, or queues it from another.
+template <class Op>
+Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, Op op) {
+  if (state->runtime->isMainThread()) {
+    if (!state->hasWindow(label)) return Error{"window not found: " + label};
+    return op(*state->runtime);
+  }
+  state->runtime->post([state, label, op] {
+    if (state->hasWindow(label)) (void)op(*state->runtime);
+  });
+  return success();
+}
+}  // namespace
+
+Result<void> Window::setTitle(std::string title) const {
+  return onWindow(state_, label_, [label = label_, title = std::move(title)](Runtime& rt) { return rt.setTitle(label, title); });
+}
+
+Result<void> Window::setMinSize(std::optional<LogicalSize> size) const {
+  return onWindow(state_, label_, [label = label_, size](Runtime& rt) { return rt.setMinSize(label, size); });
+}
+
+Result<void> Window::setSize(LogicalSize size) const {
+  return onWindow(state_, label_, [label = label_, size](Runtime& rt) { return rt.setSize(label, size); });
+}
+
+Result<void> Window::close() const {
+  return onWindow(state_, label_, [label = label_](Runtime& rt) { return rt.closeWindow(label); });
+}
+
+// ---- AppState -----------------------------------------------------------
+
+std::string AppState::startUrlFor(const WindowSpec& spec) const {
+  if (const auto* url = std::get_if<Url>(&spec.url)) return url->toString();
+  const auto& path = std::get<RelativeContent>(spec.url).path;
+  // The base is the content source's address if it names one, else the
+  // private scheme's origin.
+  std::string base = origin;
+  if (const auto* dist = std::get_if<Url>(&context.appConfig.content.frontendDir)) base = dist->toString();
+  if (path == "index.html") return base;
+  if (!base.empty() && base.back() == '/') base.pop_back();
+  return base + (path.starts_with('/') ? "" : "/") + path;
+}
+
+bool AppState::hasWindow(std::string_view label) const {
+  std::lock_guard lock(windowsMutex);
+  for (const auto& w : windows) {
+    if (w.label == label) return true;
+  }
+  return false;
+}
+
+void AppState::createConfiguredWindows(App& app) {
+  std::vector<std::string> scripts;
+  for (const auto& group : groups) {
+    for (auto s : group.pageScripts) scripts.emplace_back(s);
+  }
+  for (const auto& spec : context.appConfig.windows) {
+    if (!spec.create) continue;
+    WindowCreateParams params{
+        .spec = &spec,
+        .startUrl = startUrlFor(spec),
+        .icon = context.defaultWindowIcon,
+        .initScripts = scripts,
+    };
+    {
+      std::lock_guard lock(windowsMutex);
+      for (const auto& w : windows) {
+        if (w.label == spec.label) fatal("Failed to setup app: a window with label " + spec.label + " already exists");
+      }
+    }
+    if (auto r = runtime->createWindow(params); !r) fatal("Failed to setup app: " + r.error().message);
+    std::lock_guard lock(windowsMutex);
+    windows.push_back({spec.label, spec.label});
+  }
+  context.webAssets.setup();
+  if (setup) {
+    if (auto r = setup(app); !r) fatal("Failed to setup app: " + r.error().message);
+  }
+}
+
+void AppState::windowDestroyed(const std::string& label) {
+  bool last = false;
+  {
+    std::lock_guard lock(windowsMutex);
+    std::erase_if(windows, [&](const WindowRecord& w) { return w.label == label; });
+    last = windows.empty();
+  }
+  if (last) requestExit(0);
+}
+
+void AppState::requestExit(int status) {
+  if (exiting.exchange(true)) return;
+  auto h = handle();
+  for (auto& f : facilities) f->onExit(h);
+  runtime->quit(status);
+}
+
+// ---- App ----------------------------------------------------------------
+
+App::App(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
+App::~App() = default;
+
+AppHandle App::handle() const { return state_->handle(); }
+
+int App::runUntilExit() { return state_->runtime->run(); }
+
+void App::run() {
+  int status = runUntilExit();
+  std::fflush(nullptr);
+  // Launcher and reader threads may outlive the loop; they must not see
+  // static destructors run under them.
+  std::_Exit(status);
+}
+
+// ---- Builder ------------------------------------------------------------
+
+struct Builder::Settings {
+  std::vector<std::unique_ptr<Facility>> facilities;
+  SetupHook setup;
+  RuntimeFactory runtimeFactory;
+  bool defaultMenu = true;
+};
+
+Builder::Builder() : settings_(std::make_unique<Settings>()) {}
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+Builder::~Builder() = default;
+
+Builder& Builder::facility(std::unique_ptr<Facility> facility) {
+  settings_->facilities.push_back(std::move(facility));
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  settings_->setup = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::runtime(RuntimeFactory factory) {
+  settings_->runtimeFactory = std::move(factory);
+  return *this;
+}
+
+std::vector<OperationGroup> builtinGroups();
+
+Result<App> Builder::build(AppContext context) && {
+  // (a) Application state.
+  auto state = std::make_shared<AppState>(std::move(context));
+  state->self = state;
+  state->origin = state->schemeName + "://localhost";
+  state->root = SchemeRoot{.scheme = state->schemeName, .host = "localhost", .origin = state->origin};
+  state->facilities = std::move(settings_->facilities);
+  state->setup = std::move(settings_->setup);
+  AppState* raw = state.get();
+
+  // (b) The windowing runtime and its event loop.
+  App app(state);
+  RuntimeOptions options{
+      .productName = raw->context.appConfig.productName,
+      .identifier = raw->context.appConfig.identifier,
+      .schemeName = raw->schemeName,
+      .callbacks =
+          {
+              .onFirstEvent = [raw, appPtr = std::shared_ptr<App>(new App(state))] { raw->createConfiguredWindows(*appPtr); },
+              .onWindowDestroyed = [raw](const std::string& label) { raw->windowDestroyed(label); },
+              .onSchemeRequest = [raw](std::string_view address) {
+                return resolveAssetRequest(raw->context.webAssets, raw->root, address);
+              },
+              .onBridgeMessage = [](BridgeMessage, BridgeResponder respond) { respond(std::nullopt); },
+          },
+  };
+  auto rt = settings_->runtimeFactory ? settings_->runtimeFactory(options) : createPlatformRuntime(options);
+  if (!rt) return rt.error();
+  state->runtime = std::move(rt.value());
+
+  // (c) The default application menu.
+  if (settings_->defaultMenu) {
+    auto menu = buildDefaultMenu(state->handle());
+    if (!menu) return menu.error();
+    if (auto r = state->runtime->installMenu(*menu); !r) return r.error();
+    state->menu = std::move(menu.value());
+  }
+
+  // (d) Built-in operation groups.
+  state->groups = builtinGroups();
+
+  // (e) Facilities, in registration order, each with its own settings.
+  for (auto& f : state->facilities) {
+    const auto& all = state->context.appConfig.facilities;
+    auto it = all.find(f->name());
+    const nlohmann::json settings = it == all.end() ? nlohmann::json(nullptr) : it->second;
+    if (auto r = f->initialize(state->handle(), settings); !r) {
+      return Error{"failed to initialize facility " + std::string(f->name()) + ": " + r.error().message};
+    }
+    if (auto ops = f->operations()) state->groups.push_back(std::move(*ops));
+  }
+  return app;
+}
+
+}  // namespace webshell

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/runtime.hpp"
+#include "gtk/gobject_ptr.hpp"
+
+namespace webshell::gtk {
+
+class GtkRuntime;
+
+struct NativeWindow {
+  GtkRuntime* runtime = nullptr;
+  std::string label;
+  GtkWindow* window = nullptr;  // owned by GTK's toplevel list
+  GtkBox* box = nullptr;
+  WebKitWebView* webview = nullptr;
+  std::optional<LogicalSize> minSize;
+  std::optional<LogicalSize> maxSize;
+};
+
+class GtkRuntime final : public Runtime {
+ public:
+  explicit GtkRuntime(RuntimeOptions options);
+  ~GtkRuntime() override;
+  Result<void> init();
+
+  [[nodiscard]] bool isMainThread() const override;
+  void post(std::function<void()> work) override;
+  int run() override;
+  void quit(int status) override;
+
+  Result<void> createWindow(const WindowCreateParams& params) override;
+  Result<void> setTitle(std::string_view label, std::string_view title) override;
+  Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) override;
+  Result<void> setSize(std::string_view label, LogicalSize size) override;
+  Result<void> closeWindow(std::string_view label) override;
+
+  Result<void> installMenu(const Menu& menu) override;
+  [[nodiscard]] std::string runningAppName() const override;
+
+  [[nodiscard]] const RuntimeOptions& options() const { return options_; }
+  [[nodiscard]] const std::optional<Menu>& menu() const { return menu_; }
+  [[nodiscard]] WebKitWebContext* webContext() const { return context_.get(); }
+  NativeWindow* find(std::string_view label);
+  void forget(const std::string& label);
+
+ private:
+  void applyGeometryHints(NativeWindow& w);
+
+  RuntimeOptions options_;
+  std::thread::id mainThread_;
+  GObjectPtr<WebKitWebsiteDataManager> dataManager_;
+  GObjectPtr<WebKitWebContext> context_;
+  std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+  std::optional<Menu> menu_;
+  int status_ = 0;
+  bool quitRequested_ = false;
+};
+
+// Window parts that live in their own files.
+void attachMenuBar(GtkRuntime& runtime, NativeWindow& window);
+void attachBridge(GtkRuntime& runtime, NativeWindow& window, WebKitUserContentManager* manager);
+
+}  // namespace webshell::gtk

@@ -1,0 +1,148 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "gtk/gtk_runtime.hpp"
+
+namespace webshell::gtk {
+namespace {
+
+void onDestroy(GtkWidget* /*widget*/, NativeWindow* window) { window->runtime->forget(window->label); }
+
+// A file dropped on the view would otherwise replace the page with the file.
+gboolean onDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        NativeWindow* /*window*/) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri && g_str_has_prefix(uri, "file:")) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Pages may not open the inspector; the built application carries none.
+gboolean onContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEvent* /*event*/,
+                       WebKitHitTestResult* /*hit*/, NativeWindow* /*window*/) {
+  GList* items = webkit_context_menu_get_items(menu);
+  for (GList* it = items; it; it = it->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+    if (webkit_context_menu_item_get_stock_action(item) == WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT) {
+      webkit_context_menu_remove(menu, item);
+      break;
+    }
+  }
+  return FALSE;
+}
+
+bool hasRenderNode() {
+  // Without a GPU render node the compositor would run on a software GL
+  // driver, which costs start-up time and memory for nothing.
+  for (int i = 128; i < 136; ++i) {
+    std::string path = "/dev/dri/renderD" + std::to_string(i);
+    if (access(path.c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
+
+void setIcon(GtkWindow* window, const RgbaImage& icon) {
+  // The pixels live in read-only data for the life of the process.
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.pixels().data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               static_cast<int>(icon.width()), static_cast<int>(icon.height()),
+                                               static_cast<int>(icon.width() * 4), nullptr, nullptr);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+}  // namespace
+
+Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
+  const WindowSpec& spec = *params.spec;
+  if (find(spec.label)) return Error{"a window with label " + spec.label + " already exists"};
+  if (params.icon) {
+    if (auto checked = RgbaImage::make(params.icon->width(), params.icon->height(), params.icon->pixels()); !checked) {
+      return checked.error();
+    }
+  }
+
+  auto native = std::make_unique<NativeWindow>();
+  NativeWindow& w = *native;
+  w.runtime = this;
+  w.label = spec.label;
+  if (spec.minWidth || spec.minHeight) w.minSize = LogicalSize{spec.minWidth.value_or(0), spec.minHeight.value_or(0)};
+  if (spec.maxWidth || spec.maxHeight) {
+    w.maxSize = LogicalSize{spec.maxWidth.value_or(G_MAXINT), spec.maxHeight.value_or(G_MAXINT)};
+  }
+
+  w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(w.window, spec.title.c_str());
+  gtk_window_set_default_size(w.window, static_cast<int>(spec.size.width), static_cast<int>(spec.size.height));
+  applyGeometryHints(w);
+  gtk_window_set_resizable(w.window, spec.resizable);
+  gtk_window_set_deletable(w.window, spec.closable);
+  gtk_window_set_decorated(w.window, spec.decorations);
+  gtk_window_set_keep_above(w.window, spec.alwaysOnTop);
+  gtk_window_set_keep_below(w.window, spec.alwaysOnBottom);
+  gtk_window_set_skip_taskbar_hint(w.window, spec.skipTaskbar);
+  gtk_window_set_accept_focus(w.window, spec.focusable);
+  gtk_window_set_focus_on_map(w.window, spec.focus && spec.focusable);
+  if (spec.visibleOnAllWorkspaces) gtk_window_stick(w.window);
+  if (spec.center) gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+  if (spec.position) gtk_window_move(w.window, static_cast<int>(spec.position->x), static_cast<int>(spec.position->y));
+  if (spec.transparent) {
+    GdkScreen* screen = gtk_window_get_screen(w.window);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(w.window), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(w.window), TRUE);
+  }
+  if (params.icon) setIcon(w.window, *params.icon);
+
+  w.box = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.box));
+
+  auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  for (const auto& source : params.initScripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager.get(), script);
+    webkit_user_script_unref(script);
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, !spec.javascriptDisabled);
+  webkit_settings_set_enable_developer_extras(settings, spec.devtools.value_or(false));
+  if (spec.userAgent) webkit_settings_set_user_agent(settings, spec.userAgent->c_str());
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, hasRenderNode() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+  w.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
+                                           "user-content-manager", manager.get(), nullptr));
+  g_object_unref(settings);
+  attachBridge(*this, w, manager.get());
+
+  connectSignal(w.webview, "decide-policy", onDecidePolicy, &w);
+  connectSignal(w.webview, "context-menu", onContextMenu, &w);
+  connectSignal(w.window, "destroy", onDestroy, &w);
+
+  attachMenuBar(*this, w);
+  gtk_box_pack_end(w.box, GTK_WIDGET(w.webview), TRUE, TRUE, 0);
+
+  webkit_web_view_load_uri(w.webview, params.startUrl.c_str());
+
+  windows_.emplace(spec.label, std::move(native));
+  if (spec.maximized) gtk_window_maximize(w.window);
+  if (spec.fullscreen) gtk_window_fullscreen(w.window);
+  if (spec.visible) {
+    gtk_widget_show_all(GTK_WIDGET(w.window));
+    if (spec.focus) gtk_window_present(w.window);
+  } else {
+    gtk_widget_show_all(GTK_WIDGET(w.box));
+  }
+  return success();
+}
+
+}  // namespace webshell::gtk
