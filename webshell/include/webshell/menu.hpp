@@ -1,22 +1,233 @@
 #pragma once
 
-// Placeholder menu model: the menu work replaces this file with the full model
-// (submenus, items, identifiers, accelerators, AboutDetails) and
-// buildDefaultMenu.
+// The application menu as portable values: a menu bar of submenus, each an
+// ordered list of standard items and separators. Backends render it; nothing
+// here knows a toolkit.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
+#include "webshell/assets.hpp"
 #include "webshell/result.hpp"
 
 namespace webshell {
 
 class AppHandle;
 
-struct Menu {
-  std::string id;
+// The fixed identifiers of the two submenus that platforms treat specially.
+inline constexpr std::string_view kWindowMenuId = "__app_window_menu__";
+inline constexpr std::string_view kHelpMenuId = "__app_help_menu__";
+
+// A fresh identifier from one process-wide counter, in decimal. Thread-safe;
+// no two calls in a process return the same text.
+std::string nextMenuId();
+
+// A text written with mnemonic marks: "&" marks the next character, "&&" is a
+// literal "&". The first mark is the mnemonic; later single marks are only
+// removed. A trailing "&" has nothing to mark, so it stands for itself and is
+// shown as "&".
+class MnemonicText {
+ public:
+  MnemonicText() = default;
+  explicit MnemonicText(std::string marked) : marked_(std::move(marked)) {}
+  // A text without marks: every "&" in it is shown as written.
+  static MnemonicText plain(std::string_view text);
+
+  [[nodiscard]] const std::string& marked() const { return marked_; }
+  // What macOS and the GTK backend show: marks removed, "&&" as "&".
+  [[nodiscard]] std::string shown() const;
+  // The same text in GTK's convention: "_" before the mnemonic, "__" for a
+  // literal underscore.
+  [[nodiscard]] std::string gtkLabel() const;
+
+  bool operator==(const MnemonicText&) const = default;
+
+ private:
+  std::string marked_;
 };
 
+enum class Modifier : std::uint8_t {
+  Shift = 1U << 0,
+  Control = 1U << 1,
+  Option = 1U << 2,
+  Command = 1U << 3,
+};
+
+class Modifiers {
+ public:
+  constexpr Modifiers() = default;
+  constexpr Modifiers(Modifier m) : bits_(static_cast<std::uint8_t>(m)) {}  // NOLINT(google-explicit-constructor)
+  constexpr Modifiers operator|(Modifiers other) const { return Modifiers(bits_ | other.bits_); }
+  [[nodiscard]] constexpr bool has(Modifier m) const { return (bits_ & static_cast<std::uint8_t>(m)) != 0; }
+  constexpr bool operator==(const Modifiers&) const = default;
+
+ private:
+  constexpr explicit Modifiers(unsigned bits) : bits_(static_cast<std::uint8_t>(bits)) {}
+  std::uint8_t bits_ = 0;
+};
+
+constexpr Modifiers operator|(Modifier a, Modifier b) { return Modifiers(a) | Modifiers(b); }
+
+// macOS modifier flags, as setKeyEquivalentModifierMask: takes them.
+inline constexpr std::uint64_t kMacShiftMask = 1ULL << 17;
+inline constexpr std::uint64_t kMacControlMask = 1ULL << 18;
+inline constexpr std::uint64_t kMacOptionMask = 1ULL << 19;
+inline constexpr std::uint64_t kMacCommandMask = 1ULL << 20;
+
+// A keyboard shortcut: a letter and its modifiers.
+class Accelerator {
+ public:
+  // Fails unless the key is an ASCII letter.
+  static Result<Accelerator> make(char key, Modifiers modifiers);
+
+  [[nodiscard]] char key() const { return key_; }
+  [[nodiscard]] Modifiers modifiers() const { return modifiers_; }
+
+  // macOS: the key equivalent (the letter in lower case) and its mask.
+  [[nodiscard]] std::string keyEquivalent() const;
+  [[nodiscard]] std::uint64_t keyEquivalentModifierMask() const;
+
+  // GTK: an accelerator string for gtk_accelerator_parse. Ctrl stands for
+  // Command, and Super for the macOS Control key, so that Control-Command
+  // stays a distinct chord.
+  [[nodiscard]] std::string gtkAccelerator() const;
+
+  bool operator==(const Accelerator&) const = default;
+
+ private:
+  Accelerator(char key, Modifiers modifiers) : key_(key), modifiers_(modifiers) {}
+  char key_;
+  Modifiers modifiers_;
+};
+
+// Shown by the About item. Every field is optional; platforms show the ones
+// they have a place for.
+struct AboutDetails {
+  std::optional<std::string> name{};
+  std::optional<std::string> version{};
+  std::optional<std::string> shortVersion{};
+  std::optional<std::vector<std::string>> authors{};
+  std::optional<std::string> comments{};
+  std::optional<std::string> copyright{};
+  std::optional<std::string> license{};
+  std::optional<std::string> website{};
+  std::optional<std::string> websiteLabel{};
+  std::optional<std::string> credits{};
+  std::optional<RgbaImage> icon{};
+};
+
+enum class StandardItemKind {
+  About,
+  Services,
+  Hide,
+  HideOthers,
+  Quit,
+  CloseWindow,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  ToggleFullScreen,
+  Minimize,
+  Zoom,
+};
+
+// What the system does when a standard item is chosen. None of these reaches
+// the program as an event.
+enum class SystemAction {
+  ShowAboutPanel,
+  ServicesMenu,  // a submenu the system fills
+  Hide,
+  HideOtherApplications,
+  Terminate,
+  PerformClose,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  ToggleFullScreen,
+  PerformMiniaturize,
+  PerformZoom,
+};
+
+SystemAction actionFor(StandardItemKind kind);
+
+// The AppKit selector that carries the action through the responder chain;
+// empty for the Services submenu, which has none.
+std::string_view macSelector(SystemAction action);
+
+struct Separator {
+  std::string id;
+  static Separator make();
+};
+
+struct StandardItem {
+  std::string id;
+  StandardItemKind kind;
+  MnemonicText text;
+  std::optional<Accelerator> accelerator;
+  bool enabled = true;
+  SystemAction action;
+  std::optional<AboutDetails> about;  // About only
+
+  static Result<StandardItem> make(StandardItemKind kind, MnemonicText text,
+                                   std::optional<Accelerator> accelerator = std::nullopt);
+};
+
+using MenuItem = std::variant<Separator, StandardItem>;
+
+struct Submenu {
+  std::string id;
+  MnemonicText title;
+  bool enabled = true;
+  // Off everywhere, so the system never greys an item out on its own.
+  bool autoEnablesItems = false;
+  std::vector<MenuItem> items{};
+
+  // With a generated identifier.
+  static Result<Submenu> make(MnemonicText title, std::vector<MenuItem> items);
+  // With a fixed identifier; fails when it is empty.
+  static Result<Submenu> withId(std::string id, MnemonicText title, std::vector<MenuItem> items);
+};
+
+// The menu bar.
+struct Menu {
+  std::string id;
+  bool autoEnablesItems = false;
+  std::vector<Submenu> submenus{};
+
+  // Fails when two submenus share an identifier, so that lookups by id are
+  // unambiguous.
+  static Result<Menu> make(std::vector<Submenu> submenus);
+
+  [[nodiscard]] const Submenu* find(std::string_view submenuId) const;
+};
+
+// What the default menu is built from.
+struct DefaultMenuSource {
+  std::string productName{};
+  std::string version{};  // major.minor.patch
+  // The name the system reports for the running application; may be empty.
+  std::string appName{};
+  std::optional<std::string> publisher{};
+  std::optional<std::string> copyright{};
+};
+
+// The standard menu bar: the application menu, File, Edit, View, Window and
+// Help.
+Result<Menu> buildDefaultMenu(const DefaultMenuSource& source);
+
+// The same, from the application's package information and configuration.
+// Runs on the main thread; called from another thread, it hands the work to
+// the main thread and waits for the result.
 Result<Menu> buildDefaultMenu(const AppHandle& app);
 
 }  // namespace webshell

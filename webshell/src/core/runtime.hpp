@@ -75,7 +75,13 @@ class Runtime {
   virtual Result<void> setSize(std::string_view label, LogicalSize size) = 0;
   virtual Result<void> closeWindow(std::string_view label) = 0;
 
+  // Makes the menu the application's main menu.
   virtual Result<void> installMenu(const Menu& menu) = 0;
+  // The submenus of the installed menu that the platform treats specially
+  // (its list of open windows, its help search). Platforms without such a
+  // thing keep the default, which does nothing.
+  virtual Result<void> setWindowsMenu(const Submenu& /*submenu*/) { return success(); }
+  virtual Result<void> setHelpMenu(const Submenu& /*submenu*/) { return success(); }
   [[nodiscard]] virtual std::string runningAppName() const = 0;
 };
 

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "core/menu/menu_registry.hpp"
+#include "core/menu/on_main_thread.hpp"
+
+namespace webshell {
+namespace {
+
+// Records what the core asks of the platform's menu layer.
+class RecordingRuntime : public Runtime {
+ public:
+  std::vector<std::string> calls;
+  std::optional<std::string> failOn;
+
+  bool isMainThread() const override { return true; }
+  void post(std::function<void()> work) override { work(); }
+  int run() override { return 0; }
+  void quit(int) override {}
+  Result<void> createWindow(const WindowCreateParams&) override { return success(); }
+  Result<void> setTitle(std::string_view, std::string_view) override { return success(); }
+  Result<void> setMinSize(std::string_view, std::optional<LogicalSize>) override { return success(); }
+  Result<void> setSize(std::string_view, LogicalSize) override { return success(); }
+  Result<void> closeWindow(std::string_view) override { return success(); }
+  std::string runningAppName() const override { return "Ferroglen OS"; }
+
+  Result<void> installMenu(const Menu& menu) override { return record("main " + menu.id); }
+  Result<void> setWindowsMenu(const Submenu& s) override { return record("windows " + s.id); }
+  Result<void> setHelpMenu(const Submenu& s) override { return record("help " + s.id); }
+
+ private:
+  Result<void> record(std::string call) {
+    bool fail = failOn && call.starts_with(*failOn);
+    calls.push_back(std::move(call));
+    if (fail) return Error{"refused"};
+    return success();
+  }
+};
+
+Menu defaultMenu() {
+  auto menu = buildDefaultMenu(DefaultMenuSource{.productName = "Ferroglen OS", .version = "0.1.0"});
+  EXPECT_TRUE(menu.ok());
+  return std::move(menu.value());
+}
+
+TEST(InstallAppMenu, StoresInstallsRegistersSpecialSubmenusAndBecomesCurrent) {
+  MenuRegistry registry;
+  RecordingRuntime runtime;
+  auto menu = defaultMenu();
+  const std::string id = menu.id;
+
+  auto installed = installAppMenu(registry, runtime, std::move(menu));
+  ASSERT_TRUE(installed.ok());
+  EXPECT_EQ(runtime.calls, (std::vector<std::string>{"main " + id, "windows __app_window_menu__",
+                                                     "help __app_help_menu__"}));
+  EXPECT_EQ(registry.find(id), installed.value());
+  EXPECT_EQ(registry.current(), installed.value());
+}
+
+TEST(InstallAppMenu, SkipsSpecialSubmenusTheMenuLacks) {
+  MenuRegistry registry;
+  RecordingRuntime runtime;
+  auto file = Submenu::make(MnemonicText("File"), {});
+  auto menu = Menu::make({file.value()});
+  ASSERT_TRUE(menu.ok());
+  ASSERT_TRUE(installAppMenu(registry, runtime, menu.value()).ok());
+  EXPECT_EQ(runtime.calls, std::vector<std::string>{"main " + menu->id});
+}
+
+TEST(InstallAppMenu, APlatformFailureIsReportedAndLeavesTheCurrentMenu) {
+  for (const char* step : {"main", "windows", "help"}) {
+    MenuRegistry registry;
+    RecordingRuntime runtime;
+    auto before = installAppMenu(registry, runtime, defaultMenu());
+    ASSERT_TRUE(before.ok());
+
+    runtime.failOn = step;
+    auto after = installAppMenu(registry, runtime, defaultMenu());
+    ASSERT_FALSE(after.ok()) << step;
+    EXPECT_EQ(after.error().message, "refused");
+    EXPECT_EQ(registry.current(), before.value()) << step;
+  }
+}
+
+// A stand-in main thread: runs posted work in order until stopped, then drops
+// whatever is still queued, as an ending event loop does.
+class FakeMainThread {
+ public:
+  FakeMainThread() : thread_([this] { loop(); }) { ready_.get_future().wait(); }
+  ~FakeMainThread() { stop(); }
+
+  void post(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;  // dropped
+    queue_.push_back(std::move(work));
+    cv_.notify_one();
+  }
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      queue_.clear();
+      cv_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+  [[nodiscard]] bool isCurrent() const { return std::this_thread::get_id() == id_; }
+  PostToMainThread poster() {
+    return [this](std::function<void()> w) { post(std::move(w)); };
+  }
+
+ private:
+  void loop() {
+    id_ = std::this_thread::get_id();
+    ready_.set_value();
+    std::unique_lock lock(mutex_);
+    while (true) {
+      cv_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+      if (stopped_) return;
+      auto work = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      work();
+      lock.lock();
+    }
+  }
+  std::promise<void> ready_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+  bool stopped_ = false;
+  std::thread::id id_;
+  std::thread thread_;
+};
+
+TEST(CallOnMainThread, AnotherThreadWaitsForTheResultBuiltOnTheMainThread) {
+  FakeMainThread main;
+  auto menu = callOnMainThread<Menu>(main.isCurrent(), main.poster(), [&]() -> Result<Menu> {
+    if (!main.isCurrent()) return Error{"built off the main thread"};
+    return defaultMenu();
+  });
+  ASSERT_TRUE(menu.ok()) << menu.error().message;
+  EXPECT_EQ(menu->submenus.size(), 6U);
+}
+
+TEST(CallOnMainThread, TheMainThreadRunsItsOwnRequestAtOnce) {
+  FakeMainThread main;
+  std::promise<Result<Menu>> outcome;
+  main.post([&] {
+    // Posting and waiting here would wait on ourselves.
+    outcome.set_value(callOnMainThread<Menu>(main.isCurrent(), main.poster(), [] { return buildDefaultMenu({}); }));
+  });
+  auto result = outcome.get_future().get();
+  EXPECT_TRUE(result.ok());
+}
+
+TEST(CallOnMainThread, WorkDroppedByAnEndingLoopGivesAnErrorInsteadOfAHang) {
+  FakeMainThread main;
+  main.stop();
+  auto r = callOnMainThread<int>(false, main.poster(), [] { return Result<int>(1); });
+  EXPECT_FALSE(r.ok());
+}
+
+TEST(CallOnMainThread, AnExceptionOnTheMainThreadBecomesAnError) {
+  FakeMainThread main;
+  auto r = callOnMainThread<int>(false, main.poster(), []() -> Result<int> { throw std::runtime_error("boom"); });
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().message.find("boom"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace webshell

@@ -1,0 +1,190 @@
+#include <atomic>
+#include <cctype>
+#include <set>
+
+#include "webshell/menu.hpp"
+
+namespace webshell {
+
+std::string nextMenuId() {
+  static std::atomic<std::uint64_t> counter{0};
+  return std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+}
+
+MnemonicText MnemonicText::plain(std::string_view text) {
+  std::string marked;
+  marked.reserve(text.size());
+  for (char c : text) {
+    if (c == '&') marked += '&';
+    marked += c;
+  }
+  return MnemonicText(std::move(marked));
+}
+
+namespace {
+
+// Walks a marked text and reports each shown character and whether it is the
+// mnemonic.
+template <class Emit>
+void walkMarked(std::string_view marked, Emit emit) {
+  bool mnemonicTaken = false;
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    char c = marked[i];
+    if (c != '&') {
+      emit(c, false);
+      continue;
+    }
+    if (i + 1 == marked.size()) {
+      emit('&', false);  // trailing: nothing to mark
+    } else if (marked[i + 1] == '&') {
+      emit('&', false);
+      ++i;
+    } else {
+      emit(marked[i + 1], !mnemonicTaken);
+      mnemonicTaken = true;
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+std::string MnemonicText::shown() const {
+  std::string out;
+  out.reserve(marked_.size());
+  walkMarked(marked_, [&](char c, bool) { out += c; });
+  return out;
+}
+
+std::string MnemonicText::gtkLabel() const {
+  std::string out;
+  out.reserve(marked_.size() + 2);
+  walkMarked(marked_, [&](char c, bool isMnemonic) {
+    if (isMnemonic) out += '_';
+    if (c == '_') out += '_';
+    out += c;
+  });
+  return out;
+}
+
+Result<Accelerator> Accelerator::make(char key, Modifiers modifiers) {
+  auto uc = static_cast<unsigned char>(key);
+  if (uc >= 0x80 || std::isalpha(uc) == 0) {
+    return Error{std::string("a menu shortcut's key must be a letter, not '") + key + "'"};
+  }
+  return Accelerator(key, modifiers);
+}
+
+std::string Accelerator::keyEquivalent() const {
+  return std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(key_))));
+}
+
+std::uint64_t Accelerator::keyEquivalentModifierMask() const {
+  std::uint64_t mask = 0;
+  if (modifiers_.has(Modifier::Shift)) mask |= kMacShiftMask;
+  if (modifiers_.has(Modifier::Control)) mask |= kMacControlMask;
+  if (modifiers_.has(Modifier::Option)) mask |= kMacOptionMask;
+  if (modifiers_.has(Modifier::Command)) mask |= kMacCommandMask;
+  return mask;
+}
+
+std::string Accelerator::gtkAccelerator() const {
+  // The order gtk_accelerator_name writes, so the string reads back the same.
+  std::string out;
+  if (modifiers_.has(Modifier::Shift)) out += "<Shift>";
+  if (modifiers_.has(Modifier::Command)) out += "<Control>";
+  if (modifiers_.has(Modifier::Option)) out += "<Alt>";
+  if (modifiers_.has(Modifier::Control)) out += "<Super>";
+  out += keyEquivalent();
+  return out;
+}
+
+SystemAction actionFor(StandardItemKind kind) {
+  switch (kind) {
+    case StandardItemKind::About: return SystemAction::ShowAboutPanel;
+    case StandardItemKind::Services: return SystemAction::ServicesMenu;
+    case StandardItemKind::Hide: return SystemAction::Hide;
+    case StandardItemKind::HideOthers: return SystemAction::HideOtherApplications;
+    case StandardItemKind::Quit: return SystemAction::Terminate;
+    case StandardItemKind::CloseWindow: return SystemAction::PerformClose;
+    case StandardItemKind::Undo: return SystemAction::Undo;
+    case StandardItemKind::Redo: return SystemAction::Redo;
+    case StandardItemKind::Cut: return SystemAction::Cut;
+    case StandardItemKind::Copy: return SystemAction::Copy;
+    case StandardItemKind::Paste: return SystemAction::Paste;
+    case StandardItemKind::SelectAll: return SystemAction::SelectAll;
+    case StandardItemKind::ToggleFullScreen: return SystemAction::ToggleFullScreen;
+    case StandardItemKind::Minimize: return SystemAction::PerformMiniaturize;
+    case StandardItemKind::Zoom: return SystemAction::PerformZoom;
+  }
+  return SystemAction::ShowAboutPanel;  // unreachable with a valid kind
+}
+
+std::string_view macSelector(SystemAction action) {
+  switch (action) {
+    case SystemAction::ShowAboutPanel: return "orderFrontStandardAboutPanel:";
+    case SystemAction::ServicesMenu: return "";
+    case SystemAction::Hide: return "hide:";
+    case SystemAction::HideOtherApplications: return "hideOtherApplications:";
+    case SystemAction::Terminate: return "terminate:";
+    case SystemAction::PerformClose: return "performClose:";
+    case SystemAction::Undo: return "undo:";
+    case SystemAction::Redo: return "redo:";
+    case SystemAction::Cut: return "cut:";
+    case SystemAction::Copy: return "copy:";
+    case SystemAction::Paste: return "paste:";
+    case SystemAction::SelectAll: return "selectAll:";
+    case SystemAction::ToggleFullScreen: return "toggleFullScreen:";
+    case SystemAction::PerformMiniaturize: return "performMiniaturize:";
+    case SystemAction::PerformZoom: return "performZoom:";
+  }
+  return "";
+}
+
+Separator Separator::make() { return Separator{.id = nextMenuId()}; }
+
+Result<StandardItem> StandardItem::make(StandardItemKind kind, MnemonicText text,
+                                        std::optional<Accelerator> accelerator) {
+  if (text.shown().empty()) return Error{"a menu item needs a text"};
+  return StandardItem{
+      .id = nextMenuId(),
+      .kind = kind,
+      .text = std::move(text),
+      .accelerator = accelerator,
+      .enabled = true,
+      .action = actionFor(kind),
+      .about = std::nullopt,
+  };
+}
+
+Result<Submenu> Submenu::make(MnemonicText title, std::vector<MenuItem> items) {
+  return withId(nextMenuId(), std::move(title), std::move(items));
+}
+
+Result<Submenu> Submenu::withId(std::string id, MnemonicText title, std::vector<MenuItem> items) {
+  if (id.empty()) return Error{"a submenu needs an identifier"};
+  return Submenu{
+      .id = std::move(id),
+      .title = std::move(title),
+      .enabled = true,
+      .autoEnablesItems = false,
+      .items = std::move(items),
+  };
+}
+
+Result<Menu> Menu::make(std::vector<Submenu> submenus) {
+  std::set<std::string_view> seen;
+  for (const auto& s : submenus) {
+    if (!seen.insert(s.id).second) return Error{"two submenus share the identifier " + s.id};
+  }
+  return Menu{.id = nextMenuId(), .autoEnablesItems = false, .submenus = std::move(submenus)};
+}
+
+const Submenu* Menu::find(std::string_view submenuId) const {
+  for (const auto& s : submenus) {
+    if (s.id == submenuId) return &s;
+  }
+  return nullptr;
+}
+
+}  // namespace webshell
