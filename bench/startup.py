@@ -90,12 +90,12 @@ def descendants(roots, table):
     return found
 
 
-def argv0(pid):
+def cmdline(pid):
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as f:
-            return f.read().split(b"\0")[0].decode(errors="replace")
+            return [a.decode(errors="replace") for a in f.read().split(b"\0")]
     except OSError:
-        return ""
+        return []
 
 
 def pss_kib(pid):
@@ -121,7 +121,7 @@ class Harness:
         # of init, so the tree still finds them.
         libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
-        fake = os.path.join(self.tmp, "fake-bin")
+        fake = self.fake = os.path.join(self.tmp, "fake-bin")
         os.makedirs(fake)
         for tool in ("python3", "bun"):
             path = os.path.join(fake, tool)
@@ -180,6 +180,12 @@ class Harness:
             data += chunk
         return data.decode().strip()
 
+    def is_service(self, pid):
+        """A service stand-in: still the shell running the script, or after its exec."""
+        argv = cmdline(pid)
+        return bool(argv) and (argv[0] == SERVICE_MARK or
+                               any(a.startswith(self.fake + os.sep) for a in argv))
+
     def strays(self):
         """Our children that are neither helpers nor finished: orphans of a run."""
         me = os.getpid()
@@ -209,7 +215,7 @@ class Harness:
                                        f"{argv[0]} never painted its heading")
                 table = proc_table()
                 tree = descendants({prog.pid} | self.strays(), table)
-                counted = [p for p in tree if argv0(p) != SERVICE_MARK]
+                counted = [p for p in tree if not self.is_service(p)]
                 pss = sum(pss_kib(p) for p in counted)
                 return (int(line) - t0) / 1e6, pss, len(counted)
             finally:

@@ -1,5 +1,11 @@
 #include "main/service_launch.hpp"
 
+#include <cstdio>
+#include <string>
+
+#include "webshell/process.hpp"
+#include "webshell/shell.hpp"
+
 namespace ferroglen {
 
 const ServiceLaunch& apiServerLaunch() {
@@ -16,11 +22,31 @@ const ServiceLaunch& uiDevServerLaunch() {
       .program = "bun",
       .arguments = {"run", "dev"},
       .workingDirectory = "../pelmo",
+      .addArguments = AddArguments::OneAtATime,
   };
   return kLaunch;
 }
 
-// Starting the child comes with the shell-command facility.
-void runServiceLaunch(const ServiceLaunch& /*launch*/, webshell::AppHandle /*app*/) {}
+void runServiceLaunch(const ServiceLaunch& launch, webshell::AppHandle app) {
+  auto shell = app.state<webshell::ShellState>();
+  if (!shell) {
+    std::fprintf(stderr, "%s\n", shell.error().message.c_str());
+    return;
+  }
+  auto command = (*shell)->command(std::string(launch.program));
+  if (launch.addArguments == AddArguments::AsOneList) {
+    command.args({launch.arguments.begin(), launch.arguments.end()});
+  } else {
+    for (auto argument : launch.arguments) command.arg(std::string(argument));
+  }
+  if (launch.workingDirectory) command.currentDir(std::string(*launch.workingDirectory));
+
+  // Dropped at once: the events go nowhere, standard input closes, and the
+  // child runs on, drained and reaped by the facility's threads.
+  auto started = command.start();
+  if (!started && webshell::process::isThreadSpawnFailure(started.error())) {
+    std::fprintf(stderr, "%s\n", started.error().message.c_str());
+  }
+}
 
 }  // namespace ferroglen

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "main/main_window_setup.hpp"
+#include "webshell/shell.hpp"
 
 namespace ferroglen {
 
@@ -21,6 +22,7 @@ void start(StartupSeams seams) {
   sigaction(SIGPIPE, &ignore, nullptr);
 
   webshell::Builder builder;
+  builder.facility(std::make_unique<webshell::ShellFacility>());
   if (seams.extraFacility) builder.facility(std::move(seams.extraFacility));
   builder.setup(MainWindowSetup);
 

@@ -6,39 +6,13 @@
 
 #include "core/menu/menu_registry.hpp"
 #include "core/menu/on_main_thread.hpp"
+#include "fake_runtime.hpp"
 
 namespace webshell {
 namespace {
 
-// Records what the core asks of the platform's menu layer.
-class RecordingRuntime : public Runtime {
- public:
-  std::vector<std::string> calls;
-  std::optional<std::string> failOn;
-
-  bool isMainThread() const override { return true; }
-  void post(std::function<void()> work) override { work(); }
-  int run() override { return 0; }
-  void quit(int) override {}
-  Result<void> createWindow(const WindowCreateParams&) override { return success(); }
-  Result<void> setTitle(std::string_view, std::string_view) override { return success(); }
-  Result<void> setMinSize(std::string_view, std::optional<LogicalSize>) override { return success(); }
-  Result<void> setSize(std::string_view, LogicalSize) override { return success(); }
-  Result<void> closeWindow(std::string_view) override { return success(); }
-  std::string runningAppName() const override { return "Ferroglen OS"; }
-
-  Result<void> installMenu(const Menu& menu) override { return record("main " + menu.id); }
-  Result<void> setWindowsMenu(const Submenu& s) override { return record("windows " + s.id); }
-  Result<void> setHelpMenu(const Submenu& s) override { return record("help " + s.id); }
-
- private:
-  Result<void> record(std::string call) {
-    bool fail = failOn && call.starts_with(*failOn);
-    calls.push_back(std::move(call));
-    if (fail) return Error{"refused"};
-    return success();
-  }
-};
+using testing::FakeRuntime;
+using testing::RuntimeRecord;
 
 Menu defaultMenu() {
   auto menu = buildDefaultMenu(DefaultMenuSource{.productName = "Ferroglen OS", .version = "0.1.0"});
@@ -48,13 +22,14 @@ Menu defaultMenu() {
 
 TEST(InstallAppMenu, StoresInstallsRegistersSpecialSubmenusAndBecomesCurrent) {
   MenuRegistry registry;
-  RecordingRuntime runtime;
+  auto record = std::make_shared<RuntimeRecord>();
+  FakeRuntime runtime(record);
   auto menu = defaultMenu();
   const std::string id = menu.id;
 
   auto installed = installAppMenu(registry, runtime, std::move(menu));
   ASSERT_TRUE(installed.ok());
-  EXPECT_EQ(runtime.calls, (std::vector<std::string>{"main " + id, "windows __app_window_menu__",
+  EXPECT_EQ(record->calls, (std::vector<std::string>{"main " + id, "windows __app_window_menu__",
                                                      "help __app_help_menu__"}));
   EXPECT_EQ(registry.find(id), installed.value());
   EXPECT_EQ(registry.current(), installed.value());
@@ -62,22 +37,24 @@ TEST(InstallAppMenu, StoresInstallsRegistersSpecialSubmenusAndBecomesCurrent) {
 
 TEST(InstallAppMenu, SkipsSpecialSubmenusTheMenuLacks) {
   MenuRegistry registry;
-  RecordingRuntime runtime;
+  auto record = std::make_shared<RuntimeRecord>();
+  FakeRuntime runtime(record);
   auto file = Submenu::make(MnemonicText("File"), {});
   auto menu = Menu::make({file.value()});
   ASSERT_TRUE(menu.ok());
   ASSERT_TRUE(installAppMenu(registry, runtime, menu.value()).ok());
-  EXPECT_EQ(runtime.calls, std::vector<std::string>{"main " + menu->id});
+  EXPECT_EQ(record->calls, std::vector<std::string>{"main " + menu->id});
 }
 
 TEST(InstallAppMenu, APlatformFailureIsReportedAndLeavesTheCurrentMenu) {
   for (const char* step : {"main", "windows", "help"}) {
     MenuRegistry registry;
-    RecordingRuntime runtime;
+    auto record = std::make_shared<RuntimeRecord>();
+    FakeRuntime runtime(record);
     auto before = installAppMenu(registry, runtime, defaultMenu());
     ASSERT_TRUE(before.ok());
 
-    runtime.failOn = step;
+    record->failOn = step;
     auto after = installAppMenu(registry, runtime, defaultMenu());
     ASSERT_FALSE(after.ok()) << step;
     EXPECT_EQ(after.error().message, "refused");

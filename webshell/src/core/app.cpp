@@ -227,6 +227,7 @@ Result<App> Builder::build(AppContext context) && {
           {
               .onFirstEvent = [raw, appPtr = std::shared_ptr<App>(new App(state))] { raw->createConfiguredWindows(*appPtr); },
               .onWindowDestroyed = [raw](const std::string& label) { raw->windowDestroyed(label); },
+              .onExitRequested = [raw](int status) { raw->requestExit(status); },
               .onSchemeRequest = [raw](std::string_view address) {
                 return resolveAssetRequest(raw->context.webAssets, raw->root, address);
               },
@@ -241,8 +242,7 @@ Result<App> Builder::build(AppContext context) && {
   if (settings_->defaultMenu) {
     auto menu = buildDefaultMenu(state->handle());
     if (!menu) return menu.error();
-    if (auto r = state->runtime->installMenu(*menu); !r) return r.error();
-    state->menu = std::move(menu.value());
+    if (auto r = installAppMenu(state->menus, *state->runtime, std::move(menu.value())); !r) return r.error();
   }
 
   // (d) Built-in operation groups.

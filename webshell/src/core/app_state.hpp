@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/menu/menu_registry.hpp"
 #include "core/runtime.hpp"
 #include "webshell/app.hpp"
 #include "webshell/menu.hpp"
@@ -38,7 +39,7 @@ class AppState {
   std::vector<std::unique_ptr<Facility>> facilities;
   SetupHook setup;
   std::vector<OperationGroup> groups;
-  std::optional<Menu> menu;
+  MenuRegistry menus;
 
   std::mutex stateMutex;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;

@@ -37,6 +37,8 @@ struct RuntimeCallbacks {
   std::function<void()> onFirstEvent;
   // A window was destroyed (its close button, or a close request).
   std::function<void(const std::string& label)> onWindowDestroyed;
+  // The user asked the application to end (Quit in the menu).
+  std::function<void(int status)> onExitRequested;
   // A request under the private scheme.
   std::function<SchemeResponse(std::string_view address)> onSchemeRequest;
   // A message from a page over the bridge. Runs on the main thread.

@@ -1,0 +1,144 @@
+#pragma once
+
+// Child processes with their three standard streams on pipes. Output is read
+// on threads of our own and offered as events; the child is reaped by a
+// waiter that waits for its pid alone. Nothing here ever stops a child unless
+// asked to.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "webshell/result.hpp"
+
+namespace webshell::process {
+
+// One line of the child's standard output or standard error, without its
+// terminating newline. The last line may have had no newline. A line longer
+// than kMaxLineBytes arrives in pieces of that size, so that a child writing
+// without newlines cannot make us buffer without bound.
+struct StdoutLine {
+  std::string text;
+};
+struct StderrLine {
+  std::string text;
+};
+// Reading one of the streams failed; that stream is not read any further.
+struct ReadError {
+  std::string message;
+};
+// The child has ended and has been reaped. Always the last event: it comes
+// after both output streams have reached end-of-file.
+struct Terminated {
+  std::optional<int> code;    // exit status, if it exited
+  std::optional<int> signal;  // the signal that ended it, if one did
+};
+using Event = std::variant<StdoutLine, StderrLine, ReadError, Terminated>;
+
+inline constexpr std::size_t kMaxLineBytes = 1 << 20;
+
+// The first words of the error when a thread that a child needs cannot be
+// created.
+inline constexpr std::string_view kThreadSpawnFailure = "failed to spawn thread";
+[[nodiscard]] bool isThreadSpawnFailure(const Error& error);
+
+class Channel;
+
+// Receives one child's events, in order. Dropping it drops every later event;
+// the child's output is still read and thrown away.
+class Receiver {
+ public:
+  explicit Receiver(std::shared_ptr<Channel> channel);
+  Receiver(Receiver&&) noexcept;
+  Receiver& operator=(Receiver&&) noexcept;
+  ~Receiver();
+
+  // Blocks until the next event; nullopt once Terminated has been received.
+  std::optional<Event> recv();
+  // As recv(), but gives up after the timeout (nullopt then, too).
+  std::optional<Event> recvFor(std::chrono::milliseconds timeout);
+
+ private:
+  std::shared_ptr<Channel> channel_;
+};
+
+struct ChildState;
+
+// The application's side of a running child: its pid and the writing end of
+// its standard input. Dropping it closes standard input; the child keeps
+// running.
+class Child {
+ public:
+  explicit Child(std::shared_ptr<ChildState> state);
+  Child(Child&&) noexcept;
+  Child& operator=(Child&&) noexcept;
+  ~Child();
+
+  [[nodiscard]] pid_t pid() const;
+  // True once the child has ended and been reaped.
+  [[nodiscard]] bool ended() const;
+  // Writes all of bytes to the child's standard input.
+  Result<void> write(std::string_view bytes);
+  // Closes standard input now, so a child that reads it sees end-of-file.
+  void closeStdin();
+  // SIGKILL. Safe against pid reuse: a child that has been reaped is not
+  // signalled.
+  Result<void> kill();
+
+ private:
+  std::shared_ptr<ChildState> state_;
+};
+
+struct Started {
+  Receiver events;
+  Child child;
+};
+
+// A program to run, found on PATH when its name has no slash, with its
+// arguments and an optional working directory. The environment is inherited
+// whole.
+class Command {
+ public:
+  explicit Command(std::string program);
+
+  Command& arg(std::string argument) &;
+  Command&& arg(std::string argument) &&;
+  Command& args(std::vector<std::string> arguments) &;
+  Command&& args(std::vector<std::string> arguments) &&;
+  // Entered by the child only; a relative path is taken from the
+  // application's working directory at the moment of the start.
+  Command& currentDir(std::string directory) &;
+  Command&& currentDir(std::string directory) &&;
+
+  [[nodiscard]] const std::string& program() const { return program_; }
+  [[nodiscard]] const std::vector<std::string>& arguments() const { return args_; }
+  [[nodiscard]] const std::optional<std::string>& directory() const { return cwd_; }
+
+  // Starts the child. A missing program, one that cannot be executed, a
+  // working directory that cannot be entered, or a pipe that cannot be made
+  // is an error value, and no child is left behind. So is a thread that
+  // cannot be created: that is checked before the child starts.
+  Result<Started> start() const;
+
+ private:
+  std::string program_;
+  std::vector<std::string> args_;
+  std::optional<std::string> cwd_;
+};
+
+// How the facility creates its detached threads. Tests replace it to show
+// what happens when the system refuses a thread; an empty function restores
+// the default.
+using ThreadSpawner = std::function<Result<void>(std::function<void()> work)>;
+void setThreadSpawner(ThreadSpawner spawner);
+
+}  // namespace webshell::process

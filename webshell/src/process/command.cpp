@@ -1,0 +1,293 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "process/internal.hpp"
+
+extern char** environ;  // NOLINT(readability-redundant-declaration)
+
+namespace webshell::process {
+namespace {
+
+std::string systemError(int error) { return std::generic_category().message(error); }
+
+// A pipe whose two ends are close-on-exec and above the standard streams, so
+// that the dup2 actions in the child can never overwrite one another even if
+// the application was started with 0, 1 or 2 closed.
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+int raiseAboveStdio(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int error = errno;
+  ::close(fd);
+  errno = error;
+  return moved;
+}
+
+Result<Pipe> makePipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return Error{"failed to create a pipe: " + systemError(errno)};
+  Pipe pipe{UniqueFd(raiseAboveStdio(fds[0])), UniqueFd(raiseAboveStdio(fds[1]))};
+  if (!pipe.read.valid() || !pipe.write.valid()) return Error{"failed to create a pipe: " + systemError(errno)};
+  return pipe;
+}
+
+// The last thread of a child to finish: it reaps the child, waits for both
+// readers, and then sends Terminated. It starts before the child does and is
+// told the outcome of the start through this latch.
+struct Pump {
+  std::mutex mutex;
+  std::condition_variable changed;
+  enum class Start { Pending, Started, Failed } start = Start::Pending;
+  int openReaders = 0;
+
+  void setStart(Start outcome) {
+    {
+      std::lock_guard lock(mutex);
+      start = outcome;
+    }
+    changed.notify_all();
+  }
+  void readerDone() {
+    {
+      std::lock_guard lock(mutex);
+      --openReaders;
+    }
+    changed.notify_all();
+  }
+};
+
+template <class Line>
+void readLines(int fd, Channel& channel, std::string_view streamName) {
+  // Large reads keep up with a child that writes as fast as it can; the
+  // buffer lives on the heap because it is bigger than we want on a stack.
+  constexpr std::size_t kChunk = 128 * 1024;
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  std::string pending;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.get(), kChunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      channel.push(ReadError{"failed to read " + std::string(streamName) + ": " + systemError(errno)});
+      break;
+    }
+    if (n == 0) break;
+    if (!channel.wanted()) {
+      pending.clear();
+      continue;
+    }
+    std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
+    for (auto newline = chunk.find('\n'); newline != std::string_view::npos; newline = chunk.find('\n')) {
+      pending.append(chunk.substr(0, newline));
+      channel.push(Line{std::move(pending)});
+      pending.clear();
+      chunk.remove_prefix(newline + 1);
+    }
+    pending.append(chunk);
+    while (pending.size() >= kMaxLineBytes) {
+      channel.push(Line{pending.substr(0, kMaxLineBytes)});
+      pending.erase(0, kMaxLineBytes);
+    }
+  }
+  if (!pending.empty()) channel.push(Line{std::move(pending)});
+}
+
+Terminated reap(ChildState& child) {
+  // Wait without reaping first, so that the pid stays ours until reaped is
+  // set in the same step as the reap itself.
+  siginfo_t info{};
+  int rc;
+  do {
+    rc = ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT);
+  } while (rc != 0 && errno == EINTR);
+
+  std::lock_guard lock(child.reapMutex);
+  int status = 0;
+  pid_t done;
+  do {
+    done = ::waitpid(child.pid, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  child.reaped = true;
+  if (done != child.pid) return {};  // someone else reaped it: the outcome is unknown
+  if (WIFEXITED(status)) return {.code = WEXITSTATUS(status), .signal = std::nullopt};
+  if (WIFSIGNALED(status)) return {.code = std::nullopt, .signal = WTERMSIG(status)};
+  return {};
+}
+
+std::string startErrorMessage(const Command& command, int error) {
+  // posix_spawn reports a failed chdir and a failed exec with the same
+  // errno values; look at the directory to say which it was. This only
+  // words the message: the outcome was decided in the child.
+  if (const auto& dir = command.directory()) {
+    struct stat st {};
+    if (::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(dir->c_str(), X_OK) != 0) {
+      return "cannot enter working directory \"" + *dir + "\": " + systemError(error);
+    }
+  }
+  return "failed to start \"" + command.program() + "\": " + systemError(error);
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    attrOk_ = ::posix_spawnattr_init(&attr_) == 0;
+    actionsOk_ = ::posix_spawn_file_actions_init(&actions_) == 0;
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    if (attrOk_) ::posix_spawnattr_destroy(&attr_);
+    if (actionsOk_) ::posix_spawn_file_actions_destroy(&actions_);
+  }
+
+  // Returns 0 or an errno value.
+  int prepare(const Command& command, int stdinRead, int stdoutWrite, int stderrWrite) {
+    if (!attrOk_ || !actionsOk_) return ENOMEM;
+    // The application ignores SIGPIPE, and ignored signals survive exec:
+    // put it back to its default, and start with nothing blocked. No
+    // POSIX_SPAWN_SETPGROUP: the child stays in our process group.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (int rc = ::posix_spawnattr_setsigdefault(&attr_, &defaults)) return rc;
+    if (int rc = ::posix_spawnattr_setsigmask(&attr_, &mask)) return rc;
+    if (int rc = ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)) return rc;
+
+    if (const auto& dir = command.directory()) {
+      if (int rc = ::posix_spawn_file_actions_addchdir_np(&actions_, dir->c_str())) return rc;
+    }
+    if (int rc = ::posix_spawn_file_actions_adddup2(&actions_, stdinRead, STDIN_FILENO)) return rc;
+    if (int rc = ::posix_spawn_file_actions_adddup2(&actions_, stdoutWrite, STDOUT_FILENO)) return rc;
+    if (int rc = ::posix_spawn_file_actions_adddup2(&actions_, stderrWrite, STDERR_FILENO)) return rc;
+    // Our own descriptors are all close-on-exec, but the toolkit and the web
+    // engine hold many that may not be.
+    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1)) return rc;
+    return 0;
+  }
+
+  int spawn(pid_t* pid, const std::vector<char*>& argv) {
+    return ::posix_spawnp(pid, argv[0], &actions_, &attr_, argv.data(), environ);
+  }
+
+ private:
+  posix_spawnattr_t attr_{};
+  posix_spawn_file_actions_t actions_{};
+  bool attrOk_ = false;
+  bool actionsOk_ = false;
+};
+
+}  // namespace
+
+Command::Command(std::string program) : program_(std::move(program)) {}
+
+Command& Command::arg(std::string argument) & {
+  args_.push_back(std::move(argument));
+  return *this;
+}
+Command&& Command::arg(std::string argument) && { return std::move(arg(std::move(argument))); }
+
+Command& Command::args(std::vector<std::string> arguments) & {
+  for (auto& a : arguments) args_.push_back(std::move(a));
+  return *this;
+}
+Command&& Command::args(std::vector<std::string> arguments) && { return std::move(args(std::move(arguments))); }
+
+Command& Command::currentDir(std::string directory) & {
+  cwd_ = std::move(directory);
+  return *this;
+}
+Command&& Command::currentDir(std::string directory) && { return std::move(currentDir(std::move(directory))); }
+
+Result<Started> Command::start() const {
+  auto in = makePipe();
+  if (!in.ok()) return in.error();
+  auto out = makePipe();
+  if (!out.ok()) return out.error();
+  auto err = makePipe();
+  if (!err.ok()) return err.error();
+
+  auto channel = std::make_shared<Channel>();
+  auto child = std::make_shared<ChildState>();
+  auto pump = std::make_shared<Pump>();
+  child->stdinWrite = std::move(in->write);
+
+  // Every thread is created before the child exists, so that a refused
+  // thread leaves nothing behind: no child, and no output nobody reads.
+  // On any early return the child's ends of the pipes close with this
+  // frame, which ends the readers that did start.
+  auto startReader = [&](UniqueFd& readEnd, auto lineTag, std::string_view name) -> Result<void> {
+    using Line = decltype(lineTag);
+    {
+      std::lock_guard lock(pump->mutex);
+      ++pump->openReaders;
+    }
+    auto fd = std::make_shared<UniqueFd>(std::move(readEnd));
+    auto started = spawnThread([fd, channel, pump, name] {
+      readLines<Line>(fd->get(), *channel, name);
+      fd->reset();
+      pump->readerDone();
+    });
+    if (!started.ok()) pump->readerDone();
+    return started;
+  };
+  if (auto r = startReader(out->read, StdoutLine{}, "standard output"); !r.ok()) return r.error();
+  if (auto r = startReader(err->read, StderrLine{}, "standard error"); !r.ok()) return r.error();
+
+  auto waiter = spawnThread([channel, child, pump] {
+    {
+      std::unique_lock lock(pump->mutex);
+      pump->changed.wait(lock, [&] { return pump->start != Pump::Start::Pending; });
+      if (pump->start == Pump::Start::Failed) return;
+    }
+    Terminated ended = reap(*child);
+    {
+      std::unique_lock lock(pump->mutex);
+      pump->changed.wait(lock, [&] { return pump->openReaders == 0; });
+    }
+    channel->push(ended);
+    channel->close();
+  });
+  if (!waiter.ok()) return waiter.error();
+
+  std::vector<char*> argv;
+  argv.reserve(args_.size() + 2);
+  argv.push_back(const_cast<char*>(program_.c_str()));
+  for (const auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  SpawnSetup setup;
+  int rc = setup.prepare(*this, in->read.get(), out->write.get(), err->write.get());
+  pid_t pid = -1;
+  if (rc == 0) rc = setup.spawn(&pid, argv);
+  // The waiter reads the pid only after the latch below says Started.
+  child->pid = pid;
+  // The child's ends: the child has its own copies now, or there is no child.
+  in->read.reset();
+  out->write.reset();
+  err->write.reset();
+
+  if (rc != 0) {
+    // glibc has already reaped a child whose chdir or exec failed.
+    pump->setStart(Pump::Start::Failed);
+    return Error{startErrorMessage(*this, rc)};
+  }
+  pump->setStart(Pump::Start::Started);
+  return Started{.events = Receiver(channel), .child = Child(child)};
+}
+
+}  // namespace webshell::process

@@ -1,0 +1,38 @@
+#include <string>
+#include <utility>
+
+#include "process/shell_operations.hpp"
+#include "webshell/shell.hpp"
+
+namespace webshell {
+
+Result<void> ShellFacility::initialize(const AppHandle& app, const nlohmann::json& settings) {
+  auto parsed = parseShellSettings(settings);
+  if (!parsed.ok()) return parsed.error();
+  auto state = std::make_shared<ShellState>(ShellState::Options{
+      .open = std::move(parsed->open), .runScope = options_.runScope, .launcher = options_.launcher});
+  if (!app.manage<ShellState>(std::move(state))) return Error{"the shell facility's state is registered already"};
+  return success();
+}
+
+std::optional<OperationGroup> ShellFacility::operations() const {
+  OperationGroup group;
+  group.name = std::string(kShellFacilityName);
+  group.operations = {"open", "execute", "spawn", "stdin_write", "kill"};
+  group.invoke = [](const AppHandle& app, const Invocation& call, Reply reply) {
+    auto shell = app.state<ShellState>();
+    if (!shell.ok()) {
+      reply(shell.error());
+      return;
+    }
+    invokeShellOperation(**shell, [app](std::function<void()> work) { app.post(std::move(work)); }, call,
+                         std::move(reply));
+  };
+  return group;
+}
+
+void ShellFacility::onExit(const AppHandle& app) {
+  if (auto shell = app.state<ShellState>(); shell.ok()) (*shell)->stopTracked();
+}
+
+}  // namespace webshell
