@@ -225,7 +225,15 @@ Result<App> Builder::build(AppContext context) && {
       .schemeName = raw->schemeName,
       .callbacks =
           {
-              .onFirstEvent = [raw, appPtr = std::shared_ptr<App>(new App(state))] { raw->createConfiguredWindows(*appPtr); },
+              // Weak: the runtime that holds this callback belongs to the
+              // state, and a strong reference would keep both alive forever.
+              .onFirstEvent =
+                  [raw, weak = std::weak_ptr<AppState>(state)] {
+                    auto strong = weak.lock();
+                    if (!strong) return;
+                    App app(std::move(strong));
+                    raw->createConfiguredWindows(app);
+                  },
               .onWindowDestroyed = [raw](const std::string& label) { raw->windowDestroyed(label); },
               .onExitRequested = [raw](int status) { raw->requestExit(status); },
               .onSchemeRequest = [raw](std::string_view address) {
