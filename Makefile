@@ -39,13 +39,24 @@ asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan -L unit --output-on-failure -j $(JOBS)
 
+build-fuzz/build.ninja:
+	cmake --preset fuzz >/dev/null
+
+# Each fuzz target for FUZZ_SECONDS over its committed seeds; what they find
+# stays in build-fuzz/tests/fuzz/found.
+FUZZ_SECONDS ?= 60
+fuzz: deps build-fuzz/build.ninja
+	cmake --build build-fuzz -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir build-fuzz -L fuzz --output-on-failure -j $(JOBS)
+
 test: build
 	ctest --test-dir build -L 'unit|e2e' --output-on-failure -j 4
 	$(MAKE) --no-print-directory asan
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3
 
 # The .deb (build/ferroglen-os_0.1.0_<arch>.deb), from the normal build.
 package: build
 	cmake --build build --target package
 
 clean:
-	rm -rf build build-asan build-tsan build-release
+	rm -rf build build-asan build-tsan build-release build-fuzz

@@ -27,6 +27,11 @@ TEST(MnemonicText, ShowsTextWithoutMarksAndMarksTheFirstLetterForGtk) {
       {"&", "&", "&"},
       {"a&&&", "a&&", "a&&"},               // a literal, then a trailing one
       {"snake_&case", "snake_case", "snake___case"},  // GTK's own mark is escaped
+      // GTK cannot mark an underscore: the mark goes, and no later letter
+      // takes it over (found by fuzzing).
+      {"&_", "_", "__"},
+      {"&_x", "_x", "__x"},
+      {"&_&y", "_y", "__y"},
   };
   for (const auto& c : cases) {
     MnemonicText t{std::string(c.marked)};

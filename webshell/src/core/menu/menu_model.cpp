@@ -60,7 +60,9 @@ std::string MnemonicText::gtkLabel() const {
   std::string out;
   out.reserve(marked_.size() + 2);
   walkMarked(marked_, [&](char c, bool isMnemonic) {
-    if (isMnemonic) out += '_';
+    // GTK reads "__" as a literal underscore, so an underscore cannot carry
+    // the mark; it stays a plain character.
+    if (isMnemonic && c != '_') out += '_';
     if (c == '_') out += '_';
     out += c;
   });

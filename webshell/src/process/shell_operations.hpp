@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+#include "webshell/groups.hpp"
+#include "webshell/shell.hpp"
+
+namespace webshell {
+
+using PostToMain = std::function<void(std::function<void()>)>;
+
+// The facility's web-facing operations on its state. Replies exactly once;
+// `execute` replies later, through post.
+void invokeShellOperation(ShellState& state, const PostToMain& post, const Invocation& call, Reply reply);
+
+}  // namespace webshell
