@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "core/app_state.hpp"
 #include "core/runtime.hpp"
 #include "webshell/menu.hpp"
@@ -171,6 +175,11 @@ int App::runUntilExit() { return state_->runtime->run(); }
 void App::run() {
   int status = runUntilExit();
   std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  // _Exit skips the leak check that LeakSanitizer runs at exit; sanitizer
+  // builds run it here, so the end-to-end tests see our leaks.
+  __lsan_do_leak_check();
+#endif
   // Launcher and reader threads may outlive the loop; they must not see
   // static destructors run under them.
   std::_Exit(status);
