@@ -1,5 +1,7 @@
 #include "webshell/app.hpp"
 
+#include <cxxabi.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +23,11 @@ Result<std::shared_ptr<void>> AppHandle::lookupState(std::type_index type) const
   std::lock_guard lock(state_->stateMutex);
   auto it = state_->states.find(type);
   if (it == state_->states.end()) {
-    return Error{std::string("state of type ") + type.name() + " was requested before it was registered"};
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : type.name();
+    std::free(readable);
+    return Error{"state of type " + name + " was requested before it was registered"};
   }
   return it->second;
 }
