@@ -61,7 +61,9 @@ class PathBuffer {
     data_ = heap_.get();
     capacity_ = next;
   }
-  std::array<char, 1024> inline_{};
+  // Left uninitialised: only the first size_ bytes are ever read, and
+  // clearing 1 KiB per request costs more than the rest of a lookup.
+  std::array<char, 1024> inline_;
   std::unique_ptr<char[]> heap_;
   char* data_ = inline_.data();
   std::size_t size_ = 0;
@@ -216,7 +218,10 @@ std::string_view mimeTypeForPath(std::string_view path) {
 
 SchemeResponse resolveAssetRequest(const WebAssetTable& table, const SchemeRoot& root, std::string_view address) {
   // 1. Query and fragment play no part.
-  if (auto cut = address.find_first_of("?#"); cut != std::string_view::npos) address = address.substr(0, cut);
+  // One pass; find_first_of would search the two-byte set once per byte.
+  address = address.substr(0, static_cast<std::size_t>(
+                                  std::find_if(address.begin(), address.end(), [](char c) { return c == '?' || c == '#'; }) -
+                                  address.begin()));
 
   // 2. The path follows the scheme's root, "<scheme>://<host>".
   std::string_view path;
