@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "core/app_state.hpp"
+#include "core/bridge/builtin_groups.hpp"
 #include "core/runtime.hpp"
 #include "webshell/menu.hpp"
 
@@ -112,10 +114,7 @@ bool AppState::hasWindow(std::string_view label) const {
 }
 
 void AppState::createConfiguredWindows(App& app) {
-  std::vector<std::string> scripts;
-  for (const auto& group : groups) {
-    for (auto s : group.pageScripts) scripts.emplace_back(s);
-  }
+  const std::vector<std::string> scripts = bridge->initScripts();
   for (const auto& spec : context.appConfig.windows) {
     if (!spec.create) continue;
     WindowCreateParams params{
@@ -182,6 +181,7 @@ struct Builder::Settings {
   std::vector<std::unique_ptr<Facility>> facilities;
   SetupHook setup;
   RuntimeFactory runtimeFactory;
+  std::map<std::string, CommandHandler, std::less<>> commands;
   bool defaultMenu = true;
 };
 
@@ -200,12 +200,15 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
+Builder& Builder::command(std::string name, CommandHandler handler) {
+  settings_->commands.insert_or_assign(std::move(name), std::move(handler));
+  return *this;
+}
+
 Builder& Builder::runtime(RuntimeFactory factory) {
   settings_->runtimeFactory = std::move(factory);
   return *this;
 }
-
-std::vector<OperationGroup> builtinGroups();
 
 Result<App> Builder::build(AppContext context) && {
   // (a) Application state.
@@ -231,7 +234,9 @@ Result<App> Builder::build(AppContext context) && {
               .onSchemeRequest = [raw](std::string_view address) {
                 return resolveAssetRequest(raw->context.webAssets, raw->root, address);
               },
-              .onBridgeMessage = [](BridgeMessage, BridgeResponder respond) { respond(std::nullopt); },
+              .onBridgeMessage = [raw](BridgeMessage message, BridgeResponder respond) {
+                raw->bridge->handle(raw->handle(), message, std::move(respond));
+              },
           },
   };
   auto rt = settings_->runtimeFactory ? settings_->runtimeFactory(options) : createPlatformRuntime(options);
@@ -258,6 +263,30 @@ Result<App> Builder::build(AppContext context) && {
     }
     if (auto ops = f->operations()) state->groups.push_back(std::move(*ops));
   }
+
+  // The bridge, once every group is known. The base address for telling own
+  // content from remote is the content source's address if it names one.
+  std::optional<Url> base;
+  if (const auto* address = std::get_if<Url>(&state->context.appConfig.content.frontendDir)) base = *address;
+  auto bridge = BridgeHost::create(BridgeHost::Options{
+      .policy = &state->context.permissionPolicy,
+      .originRules = OriginRules{.schemeRoot = state->root, .baseAddress = std::move(base), .contentSchemes = {}},
+      .groups = state->groups,
+      .appCommands =
+          [commands = std::make_shared<const decltype(settings_->commands)>(std::move(settings_->commands))](
+              const AppHandle& app, const Invocation& inv, Reply reply) {
+            auto it = commands->find(inv.operation);
+            if (it == commands->end()) {
+              reply(Error{notFoundText(inv.operation)});
+              return;
+            }
+            it->second(app, inv, std::move(reply));
+          },
+      .logLine = {},
+      .key = std::nullopt,
+  });
+  if (!bridge) return bridge.error();
+  state->bridge = std::move(bridge.value());
   return app;
 }
 
