@@ -38,6 +38,16 @@ build-asan/build.ninja:
 asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan -L unit --output-on-failure -j $(JOBS)
+	ctest --test-dir build-asan -L e2e --output-on-failure -j 4
+
+# The tests where threads meet (label tsan) under ThreadSanitizer. The build
+# leaves the toolkit out: these tests need no display.
+build-tsan/build.ninja:
+	cmake --preset tsan >/dev/null
+
+tsan: deps build-tsan/build.ninja
+	cmake --build build-tsan -j $(JOBS)
+	ctest --test-dir build-tsan -L tsan --output-on-failure -j $(JOBS)
 
 build-fuzz/build.ninja:
 	cmake --preset fuzz >/dev/null
@@ -50,8 +60,9 @@ fuzz: deps build-fuzz/build.ninja
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir build-fuzz -L fuzz --output-on-failure -j $(JOBS)
 
 test: build
-	ctest --test-dir build -L 'unit|e2e' --output-on-failure -j 4
+	ctest --test-dir build -L 'unit|e2e|soak' --output-on-failure -j 4
 	$(MAKE) --no-print-directory asan
+	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3
 
 # The .deb (build/ferroglen-os_0.1.0_<arch>.deb), from the normal build.

@@ -36,7 +36,8 @@ def wait_painted(display, wid, tmp):
 class MainWindow(unittest.TestCase):
     def test_opens_titled_sized_with_icon_and_page_then_closes_with_zero(self):
         with Display() as display, tempfile.TemporaryDirectory() as tmp:
-            app = App(display, EXE, APP_DIR)
+            xdg = {k: os.path.join(tmp, k) for k in ("XDG_DATA_HOME", "XDG_CACHE_HOME")}
+            app = App(display, EXE, APP_DIR, extra_env=xdg)
             try:
                 wid = app.window()
                 geo = wait_size(display, wid, 1280, 800)
@@ -62,6 +63,8 @@ class MainWindow(unittest.TestCase):
                 close_window(display, wid)
                 self.assertEqual(app.wait(), 0)
                 self.assertEqual(app.stderr(), b"")
+                # The web view keeps its data under the bundle identifier.
+                self.assertTrue(os.path.isdir(os.path.join(xdg["XDG_CACHE_HOME"], "com.ferroglen.os")))
             finally:
                 app.kill()
                 app.cleanup_services()

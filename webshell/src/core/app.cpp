@@ -1,8 +1,14 @@
 #include "webshell/app.hpp"
 
+#include <cxxabi.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "core/app_state.hpp"
 #include "core/bridge/builtin_groups.hpp"
@@ -19,7 +25,11 @@ Result<std::shared_ptr<void>> AppHandle::lookupState(std::type_index type) const
   std::lock_guard lock(state_->stateMutex);
   auto it = state_->states.find(type);
   if (it == state_->states.end()) {
-    return Error{std::string("state of type ") + type.name() + " was requested before it was registered"};
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : type.name();
+    std::free(readable);
+    return Error{"state of type " + name + " was requested before it was registered"};
   }
   return it->second;
 }
@@ -170,6 +180,11 @@ int App::runUntilExit() { return state_->runtime->run(); }
 void App::run() {
   int status = runUntilExit();
   std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  // _Exit skips the leak check that LeakSanitizer runs at exit; sanitizer
+  // builds run it here, so the end-to-end tests see our leaks.
+  __lsan_do_leak_check();
+#endif
   // Launcher and reader threads may outlive the loop; they must not see
   // static destructors run under them.
   std::_Exit(status);
@@ -228,7 +243,15 @@ Result<App> Builder::build(AppContext context) && {
       .schemeName = raw->schemeName,
       .callbacks =
           {
-              .onFirstEvent = [raw, appPtr = std::shared_ptr<App>(new App(state))] { raw->createConfiguredWindows(*appPtr); },
+              // Weak: the runtime that holds this callback belongs to the
+              // state, and a strong reference would keep both alive forever.
+              .onFirstEvent =
+                  [raw, weak = std::weak_ptr<AppState>(state)] {
+                    auto strong = weak.lock();
+                    if (!strong) return;
+                    App app(std::move(strong));
+                    raw->createConfiguredWindows(app);
+                  },
               .onWindowDestroyed = [raw](const std::string& label) { raw->windowDestroyed(label); },
               .onExitRequested = [raw](int status) { raw->requestExit(status); },
               .onSchemeRequest = [raw](std::string_view address) {

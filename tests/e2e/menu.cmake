@@ -1,0 +1,10 @@
+# The application menu.
+webshell_e2e_test(e2e.menu.quit_and_close test_menu
+  MenuBar.test_quit_and_close_window_shortcuts_exit_zero_and_leave_the_services_running)
+webshell_e2e_test(e2e.menu.titles_and_items test_menu
+  MenuBar.test_titles_items_and_shortcuts_are_shown_in_order_and_enabled)
+webshell_e2e_test(e2e.menu.about test_menu
+  MenuBar.test_about_shows_the_name_and_version_and_nothing_else_of_the_program)
+webshell_e2e_test(e2e.menu.select_all_copy test_menu
+  MenuBar.test_select_all_then_copy_from_the_menu_puts_the_heading_on_the_clipboard)
+webshell_e2e_test(e2e.menu.window_commands test_menu MenuBar.test_window_commands_act_on_the_focused_window)
