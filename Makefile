@@ -60,7 +60,7 @@ fuzz: deps build-fuzz/build.ninja
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir build-fuzz -L fuzz --output-on-failure -j $(JOBS)
 
 test: build
-	ctest --test-dir build -L 'unit|e2e' --output-on-failure -j 4
+	ctest --test-dir build -L 'unit|e2e|soak' --output-on-failure -j 4
 	$(MAKE) --no-print-directory asan
 	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3
