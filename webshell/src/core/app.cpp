@@ -61,8 +61,12 @@ void AppHandle::exit(int status) const {
   if (onMainThread()) {
     state_->requestExit(status);
   } else {
-    auto state = state_;
-    post([state, status] { state->requestExit(status); });
+    // Queued work holds the state weakly: the queue belongs to the runtime,
+    // which belongs to the state, and work that never runs must not keep
+    // both alive.
+    post([weak = std::weak_ptr<AppState>(state_), status] {
+      if (auto state = weak.lock()) state->requestExit(status);
+    });
   }
 }
 
@@ -78,8 +82,9 @@ Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string&
     if (!state->hasWindow(label)) return Error{"window not found: " + label};
     return op(*state->runtime);
   }
-  state->runtime->post([state, label, op] {
-    if (state->hasWindow(label)) (void)op(*state->runtime);
+  state->runtime->post([weak = std::weak_ptr<AppState>(state), label, op] {
+    auto strong = weak.lock();
+    if (strong && strong->hasWindow(label)) (void)op(*strong->runtime);
   });
   return success();
 }
