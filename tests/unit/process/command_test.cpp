@@ -255,6 +255,18 @@ TEST(Command, LongLinesArriveInBoundedPieces) {
   EXPECT_EQ(got.out[4], "short");
 }
 
+TEST(Command, ALongLineCutAcrossReadsIsStillSplitAtTheLimit) {
+  // The pause makes the newline arrive in a read of its own together with the
+  // bytes that take the line past the limit.
+  const std::size_t first = wp::kMaxLineBytes - 10;
+  auto started = sh("head -c " + std::to_string(first) + " /dev/zero | tr '\\0' x; sleep 0.2; printf '%020d\\n' 0").start();
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  auto got = collect(started->events);
+  ASSERT_EQ(got.out.size(), 2u);
+  EXPECT_EQ(got.out[0].size(), wp::kMaxLineBytes);
+  EXPECT_EQ(got.out[1], "0000000000");
+}
+
 // Both streams at once, a GiB each; the pipes are never left unread.
 // The mark is written only if neither writer failed or died of SIGPIPE.
 const std::string kFlood =

@@ -99,6 +99,11 @@ class Facility {
   virtual void onExit(const AppHandle& /*app*/) {}
 };
 
+// A command of the application's own, which web content sends by its name (a
+// name without ':'; see bridge.hpp). Runs on the main thread; replies exactly
+// once, now or later. The invocation's operation is the command's name.
+using CommandHandler = std::function<void(const AppHandle&, const Invocation&, Reply)>;
+
 // Called once on the main thread after the configured windows exist.
 using SetupHook = std::function<Result<void>(App&)>;
 
@@ -138,6 +143,9 @@ class Builder {
 
   Builder& facility(std::unique_ptr<Facility> facility);
   Builder& setup(SetupHook hook);
+  // Registers an application command. Commands that nobody registered are
+  // answered "Command <name> not found".
+  Builder& command(std::string name, CommandHandler handler);
   // The platform backend; the default is the one linked into the program.
   Builder& runtime(RuntimeFactory factory);
 

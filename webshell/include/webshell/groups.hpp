@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "webshell/policy.hpp"
 #include "webshell/result.hpp"
 
 namespace webshell {
@@ -19,6 +20,9 @@ struct Invocation {
   nlohmann::json arguments;  // an object
   std::string windowLabel;
   std::string webviewLabel;
+  // The scopes of the grants that admitted the request, then the group's
+  // global scope: what the operation may touch.
+  std::vector<ScopeRule> scopes;
 };
 
 using Reply = std::function<void(Result<nlohmann::json>)>;

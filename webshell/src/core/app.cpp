@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 #include "core/app_state.hpp"
+#include "core/bridge/builtin_groups.hpp"
 #include "core/runtime.hpp"
 #include "webshell/menu.hpp"
 
@@ -59,8 +61,12 @@ void AppHandle::exit(int status) const {
   if (onMainThread()) {
     state_->requestExit(status);
   } else {
-    auto state = state_;
-    post([state, status] { state->requestExit(status); });
+    // Queued work holds the state weakly: the queue belongs to the runtime,
+    // which belongs to the state, and work that never runs must not keep
+    // both alive.
+    post([weak = std::weak_ptr<AppState>(state_), status] {
+      if (auto state = weak.lock()) state->requestExit(status);
+    });
   }
 }
 
@@ -76,8 +82,9 @@ Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string&
     if (!state->hasWindow(label)) return Error{"window not found: " + label};
     return op(*state->runtime);
   }
-  state->runtime->post([state, label, op] {
-    if (state->hasWindow(label)) (void)op(*state->runtime);
+  state->runtime->post([weak = std::weak_ptr<AppState>(state), label, op] {
+    auto strong = weak.lock();
+    if (strong && strong->hasWindow(label)) (void)op(*strong->runtime);
   });
   return success();
 }
@@ -122,10 +129,7 @@ bool AppState::hasWindow(std::string_view label) const {
 }
 
 void AppState::createConfiguredWindows(App& app) {
-  std::vector<std::string> scripts;
-  for (const auto& group : groups) {
-    for (auto s : group.pageScripts) scripts.emplace_back(s);
-  }
+  const std::vector<std::string> scripts = bridge->initScripts();
   for (const auto& spec : context.appConfig.windows) {
     if (!spec.create) continue;
     WindowCreateParams params{
@@ -197,6 +201,7 @@ struct Builder::Settings {
   std::vector<std::unique_ptr<Facility>> facilities;
   SetupHook setup;
   RuntimeFactory runtimeFactory;
+  std::map<std::string, CommandHandler, std::less<>> commands;
   bool defaultMenu = true;
 };
 
@@ -215,12 +220,15 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
+Builder& Builder::command(std::string name, CommandHandler handler) {
+  settings_->commands.insert_or_assign(std::move(name), std::move(handler));
+  return *this;
+}
+
 Builder& Builder::runtime(RuntimeFactory factory) {
   settings_->runtimeFactory = std::move(factory);
   return *this;
 }
-
-std::vector<OperationGroup> builtinGroups();
 
 Result<App> Builder::build(AppContext context) && {
   // (a) Application state.
@@ -254,7 +262,9 @@ Result<App> Builder::build(AppContext context) && {
               .onSchemeRequest = [raw](std::string_view address) {
                 return resolveAssetRequest(raw->context.webAssets, raw->root, address);
               },
-              .onBridgeMessage = [](BridgeMessage, BridgeResponder respond) { respond(std::nullopt); },
+              .onBridgeMessage = [raw](BridgeMessage message, BridgeResponder respond) {
+                raw->bridge->handle(raw->handle(), message, std::move(respond));
+              },
           },
   };
   auto rt = settings_->runtimeFactory ? settings_->runtimeFactory(options) : createPlatformRuntime(options);
@@ -281,6 +291,30 @@ Result<App> Builder::build(AppContext context) && {
     }
     if (auto ops = f->operations()) state->groups.push_back(std::move(*ops));
   }
+
+  // The bridge, once every group is known. The base address for telling own
+  // content from remote is the content source's address if it names one.
+  std::optional<Url> base;
+  if (const auto* address = std::get_if<Url>(&state->context.appConfig.content.frontendDir)) base = *address;
+  auto bridge = BridgeHost::create(BridgeHost::Options{
+      .policy = &state->context.permissionPolicy,
+      .originRules = OriginRules{.schemeRoot = state->root, .baseAddress = std::move(base), .contentSchemes = {}},
+      .groups = state->groups,
+      .appCommands =
+          [commands = std::make_shared<const decltype(settings_->commands)>(std::move(settings_->commands))](
+              const AppHandle& app, const Invocation& inv, Reply reply) {
+            auto it = commands->find(inv.operation);
+            if (it == commands->end()) {
+              reply(Error{notFoundText(inv.operation)});
+              return;
+            }
+            it->second(app, inv, std::move(reply));
+          },
+      .logLine = {},
+      .key = std::nullopt,
+  });
+  if (!bridge) return bridge.error();
+  state->bridge = std::move(bridge.value());
   return app;
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/bridge/bridge_host.hpp"
 #include "core/menu/menu_registry.hpp"
 #include "core/runtime.hpp"
 #include "webshell/app.hpp"
@@ -39,6 +40,8 @@ class AppState {
   std::vector<std::unique_ptr<Facility>> facilities;
   SetupHook setup;
   std::vector<OperationGroup> groups;
+  // Decides and carries out every request from web content.
+  std::unique_ptr<BridgeHost> bridge;
   MenuRegistry menus;
 
   std::mutex stateMutex;

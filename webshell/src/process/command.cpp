@@ -90,17 +90,23 @@ void readLines(int fd, Channel& channel, std::string_view streamName) {
       continue;
     }
     std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
+    // A line longer than the limit goes out in pieces of the limit, wherever
+    // the reads happened to cut it; its last piece ends at the newline.
+    auto flushFullPieces = [&] {
+      while (pending.size() > kMaxLineBytes) {
+        channel.push(Line{pending.substr(0, kMaxLineBytes)});
+        pending.erase(0, kMaxLineBytes);
+      }
+    };
     for (auto newline = chunk.find('\n'); newline != std::string_view::npos; newline = chunk.find('\n')) {
       pending.append(chunk.substr(0, newline));
+      flushFullPieces();
       channel.push(Line{std::move(pending)});
       pending.clear();
       chunk.remove_prefix(newline + 1);
     }
     pending.append(chunk);
-    while (pending.size() >= kMaxLineBytes) {
-      channel.push(Line{pending.substr(0, kMaxLineBytes)});
-      pending.erase(0, kMaxLineBytes);
-    }
+    flushFullPieces();
   }
   if (!pending.empty()) channel.push(Line{std::move(pending)});
 }

@@ -1,0 +1,261 @@
+"""The message bridge end to end: a harness built from webshell shows its
+compiled-in test pages under the product's policy; the pages send requests
+and report what came back through the harness's own command."""
+
+import functools
+import http.server
+import json
+import os
+import queue
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, os.path.dirname(__file__))
+from e2e_lib import Display, close_window, free_port, wait_for, xwininfo  # noqa: E402
+
+HARNESS = Path(os.environ["BRIDGE_HARNESS"])
+PAGES = Path(os.environ["BRIDGE_PAGES"])
+TITLE = "Bridge Harness"
+DROP_LINE = "webshell: dropped a bridge request: the bridge key did not match"
+
+
+def not_allowed(command):
+    return {"ok": False, "error": f"Command {command} not allowed by ACL", "type": "string"}
+
+
+def refused(text):
+    return {"ok": False, "error": text, "type": "string"}
+
+
+class Harness:
+    def __init__(self, display, target):
+        self.display = display
+        self.home = tempfile.TemporaryDirectory(prefix="e2e-bridge-")
+        env = dict(display.env, XDG_DATA_HOME=self.home.name + "/data", XDG_CACHE_HOME=self.home.name + "/cache",
+                   XDG_CONFIG_HOME=self.home.name + "/config")
+        self.proc = subprocess.Popen([str(HARNESS), target], env=env, cwd=self.home.name,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.reports = queue.Queue()
+        self.stderr_lines = []
+        threading.Thread(target=self._read_stdout, daemon=True).start()
+        self._stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self._stderr_reader.start()
+
+    def _read_stdout(self):
+        for line in self.proc.stdout:
+            text = line.decode("utf-8", "replace").rstrip("\n")
+            if text.startswith("REPORT "):
+                self.reports.put(json.loads(text[len("REPORT "):]))
+
+    def _read_stderr(self):
+        for line in self.proc.stderr:
+            self.stderr_lines.append(line.decode("utf-8", "replace").rstrip("\n"))
+
+    def next_report(self, name, timeout=60):
+        """The next report of that name; others met on the way are kept."""
+        deadline = time.monotonic() + timeout
+        seen = []
+        try:
+            while True:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError(f"no report {name!r}; saw {seen}")
+                try:
+                    report = self.reports.get(timeout=left)
+                except queue.Empty:
+                    raise TimeoutError(f"no report {name!r}; saw {seen}") from None
+                if report["name"] == name:
+                    return report["value"]
+                seen.append(report)
+        finally:
+            for r in seen:
+                self.reports.put(r)
+
+    def drain(self):
+        out = []
+        while True:
+            try:
+                out.append(self.reports.get_nowait())
+            except queue.Empty:
+                return out
+
+    def window(self):
+        def find():
+            out = self.display.x(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
+                                  "^" + TITLE + "$"])
+            ids = out.split()
+            return ids[0].decode() if ids else None
+        return wait_for(find, 30)
+
+    def top_level_windows(self):
+        """The harness's windows that the window manager manages."""
+        time.sleep(0.5)  # a dialog would take a moment to map
+        out = self.display.x(["xprop", "-root", "_NET_CLIENT_LIST"]).decode()
+        mine = []
+        for wid in re.findall(r"0x[0-9a-f]+", out):
+            pid = self.display.x(["xprop", "-id", wid, "_NET_WM_PID"]).decode()
+            if pid.strip().endswith("= " + str(self.proc.pid)):
+                mine.append(wid)
+        return mine
+
+    def close(self):
+        """Closes the window as a user would; returns the exit status."""
+        close_window(self.display, self.window())
+        status = self.proc.wait(30)
+        self._stderr_reader.join(5)
+        return status
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.home.cleanup()
+
+
+class Bridge(unittest.TestCase):
+    def run_page(self, display, target):
+        harness = Harness(display, target)
+        self.addCleanup(harness.kill)
+        return harness
+
+    def test_refusals_have_the_exact_texts_and_the_title_stays(self):
+        with Display() as display:
+            h = self.run_page(display, "refusals.html")
+            results = h.next_report("results")
+            h.next_report("done")
+            wid = h.window()
+
+            self.assertEqual(results["set_title"], not_allowed("window:set_title"))
+            self.assertEqual(display.x(["xdotool", "getwindowname", wid]).decode().strip(), TITLE)
+            self.assertEqual(results["listen"], not_allowed("event:listen"))
+            self.assertEqual(results["version"], not_allowed("app:version"))
+            # The policy is asked before any group is looked up.
+            self.assertEqual(results["unknown_in_known_group"], not_allowed("window:no_such_operation"))
+            self.assertEqual(results["unknown_group"], not_allowed("nosuchgroup:operation"))
+            # An application command from own content goes unchecked to the
+            # handler, which has no such command.
+            self.assertEqual(results["app_command"], refused("Command greet not found"))
+            # The channel collection passes without the policy.
+            self.assertEqual(results["channel"], refused("Channel 1 not found"))
+            # print() shows no dialog; its result fails with the refusal.
+            self.assertEqual(results["print"], not_allowed("webview:print"))
+            self.assertEqual(len(h.top_level_windows()), 1)
+
+            self.assertEqual(results["command_not_text"], refused('Invalid bridge message: "command" must be a string'))
+            self.assertEqual(results["command_missing"], refused('Invalid bridge message: missing "command"'))
+            self.assertEqual(results["args_not_object"], refused('Invalid bridge message: "args" must be an object'))
+            self.assertEqual(results["too_deep"], refused("Invalid bridge message: nested deeper than 64 levels"))
+            self.assertEqual(results["too_large"], refused("Invalid bridge message: larger than 1048576 bytes"))
+            self.assertFalse(results["lone_surrogate"]["ok"])
+            self.assertTrue(results["lone_surrogate"]["error"].startswith("Invalid bridge message: not valid JSON"))
+            self.assertEqual(results["location"], "webshell://localhost/refusals.html")
+
+            self.assertEqual(h.close(), 0)
+            self.assertNotIn(DROP_LINE, h.stderr_lines)
+
+    def test_a_wrong_key_gets_no_answer_and_one_stderr_line_each(self):
+        with Display() as display:
+            h = self.run_page(display, "wrong_key.html")
+            results = h.next_report("results")
+            h.next_report("done")
+            self.assertEqual(results["wrong_key"], "pending")
+            self.assertEqual(results["no_key"], "pending")
+            self.assertEqual(results["not_text"], "pending")
+            self.assertEqual(results["after"], refused("Command greet not found"))
+            self.assertEqual(h.close(), 0)
+            drops = [line for line in h.stderr_lines if "bridge" in line]
+            self.assertEqual(drops, [DROP_LINE] * 3)
+            self.assertFalse(any(re.search(r"[0-9a-f]{32}", line) for line in h.stderr_lines))
+
+    def test_links_with_a_blank_target_open_nothing_others_are_left_alone(self):
+        with Display() as display:
+            h = self.run_page(display, "links.html")
+            results = h.next_report("results")
+            h.next_report("done")
+            # Intercepted: the framework prevented the default action.
+            for link in ("https-blank", "inside", "mailto-blank", "tel-blank"):
+                self.assertIs(results[link], True, link)
+            # Not intercepted: no "_blank" target, or a scheme that is not opened.
+            self.assertIs(results["https-self"], False)
+            self.assertIs(results["ftp-blank"], False)
+            self.assertEqual(results["location"], "webshell://localhost/links.html")
+            unhandled = [r["value"] for r in h.drain() if r["name"] == "unhandled"]
+            self.assertEqual(unhandled, ["Command shell:open not allowed by ACL"] * 4)
+            self.assertEqual(len(h.top_level_windows()), 1)
+            self.assertEqual(h.close(), 0)
+
+    def test_a_drag_region_neither_moves_nor_maximizes_the_window(self):
+        with Display() as display:
+            h = self.run_page(display, "drag.html")
+            h.next_report("ready")
+            wid = h.window()
+            time.sleep(0.5)  # let the window manager place it
+            before = xwininfo(display, wid)
+
+            display.x(["xdotool", "mousemove", "--window", wid, "400", "300", "mousedown", "1"], check=True)
+            for step in range(1, 11):
+                display.x(["xdotool", "mousemove", "--window", wid, str(400 + 20 * step), str(300 + 15 * step)])
+            display.x(["xdotool", "mouseup", "1"], check=True)
+            self.assertEqual(h.next_report("unhandled"), "Command window:start_dragging not allowed by ACL")
+
+            # Far enough in time from that press not to make a double click with it.
+            time.sleep(1.0)
+            display.x(["xdotool", "mousemove", "--window", wid, "400", "300", "click", "--repeat", "2", "--delay",
+                       "60", "1"], check=True)
+            self.assertEqual(h.next_report("unhandled"), "Command window:start_dragging not allowed by ACL")
+            self.assertEqual(h.next_report("unhandled"), "Command window:internal_toggle_maximize not allowed by ACL")
+            time.sleep(0.5)
+
+            self.assertEqual(xwininfo(display, wid), before)
+            state = display.x(["xprop", "-id", wid, "_NET_WM_STATE"]).decode()
+            self.assertNotIn("MAXIMIZED", state)
+            self.assertEqual(h.close(), 0)
+
+    def test_a_remote_loopback_page_is_refused_application_commands(self):
+        handler = functools.partial(_QuietHandler, directory=str(PAGES))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", free_port()), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        url = f"http://127.0.0.1:{server.server_address[1]}/remote.html"
+        with Display() as display:
+            h = self.run_page(display, url)
+            results = h.next_report("results")
+            self.assertEqual(results["location"], url)
+            self.assertEqual(results["app_command"], not_allowed("greet"))
+            self.assertEqual(results["set_title"], not_allowed("window:set_title"))
+            self.assertEqual(results["channel"], refused("Channel 1 not found"))
+            self.assertEqual(h.close(), 0)
+
+    def test_a_burst_of_requests_is_all_answered_and_memory_returns(self):
+        with Display() as display:
+            h = self.run_page(display, "burst.html")
+            results = h.next_report("results", timeout=150)
+            for burst in ("first", "second"):
+                self.assertEqual(results[burst], {"answered": 100000, "refused": 100000})
+            before, first, second = results["before"], results["afterFirst"], results["afterSecond"]
+            print("memory KiB, pss/anonymous: before {}, after one burst {}, after two {}".format(
+                *("{pss}/{anonymous}".format(**m) for m in (before, first, second))), file=sys.stderr)
+            b, f, s = (m["anonymous"] for m in (before, first, second))
+            self.assertGreater(b, 0)
+            # Judged on the anonymous memory (heaps): PSS also counts a share
+            # of the libraries that the engine's own processes map too, which
+            # moves by megabytes as they come and go.
+            self.assertLess(f - b, 4 * 1024)
+            self.assertLess(s - b, 4 * 1024)
+            self.assertEqual(h.close(), 0)
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,203 @@
+// The bridge inside a built application, with a recording stand-in for the
+// platform: what a page's message leads to, from the key to the reply.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <regex>
+#include <thread>
+
+#include "core/runtime.hpp"
+#include "webshell/app.hpp"
+#include "webshell/bridge.hpp"
+
+namespace webshell {
+
+// This test program links no platform backend; every build names its own.
+Result<std::unique_ptr<Runtime>> createPlatformRuntime(const RuntimeOptions& /*options*/) {
+  return Error{"no platform in unit tests"};
+}
+
+namespace {
+
+class RecordingRuntime final : public Runtime {
+ public:
+  explicit RecordingRuntime(RuntimeOptions options) : options(std::move(options)) {}
+
+  [[nodiscard]] bool isMainThread() const override { return std::this_thread::get_id() == mainThread; }
+  void post(std::function<void()> work) override {
+    std::lock_guard lock(mutex);
+    posted.push_back(std::move(work));
+  }
+  int run() override { return 0; }
+  void quit(int /*status*/) override {}
+  Result<void> createWindow(const WindowCreateParams& params) override {
+    scripts = params.initScripts;
+    return success();
+  }
+  Result<void> setTitle(std::string_view /*label*/, std::string_view t) override {
+    titles.emplace_back(t);
+    return success();
+  }
+  Result<void> setMinSize(std::string_view, std::optional<LogicalSize>) override { return success(); }
+  Result<void> setSize(std::string_view, LogicalSize) override { return success(); }
+  Result<void> closeWindow(std::string_view) override { return success(); }
+  Result<void> installMenu(const Menu&) override { return success(); }
+  [[nodiscard]] std::string runningAppName() const override { return "test"; }
+
+  void runPosted() {
+    std::deque<std::function<void()>> work;
+    {
+      std::lock_guard lock(mutex);
+      work.swap(posted);
+    }
+    for (auto& w : work) w();
+  }
+
+  RuntimeOptions options;
+  std::thread::id mainThread = std::this_thread::get_id();
+  std::vector<std::string> scripts;
+  std::vector<std::string> titles;
+  std::mutex mutex;
+  std::deque<std::function<void()>> posted;
+};
+
+// What one message got back: nothing yet, a value, or an error text.
+struct Answer {
+  bool answered = false;
+  std::optional<nlohmann::json> value;
+  std::optional<std::string> error;
+};
+
+class BridgeHostTest : public ::testing::Test {
+ protected:
+  void build(PermissionPolicy policy, Builder builder = Builder()) {
+    AppContext context;
+    WindowSpec main{.label = "main", .title = "Harness"};
+    context.appConfig.windows = {main};
+    context.appConfig.content.frontendDir = std::string("dist");
+    context.permissionPolicy = std::move(policy);
+    builder.runtime([this](const RuntimeOptions& options) -> Result<std::unique_ptr<Runtime>> {
+      auto rt = std::make_unique<RecordingRuntime>(options);
+      runtime = rt.get();
+      return std::unique_ptr<Runtime>(std::move(rt));
+    });
+    auto built = std::move(builder).build(std::move(context));
+    ASSERT_TRUE(built) << built.error().message;
+    app.emplace(std::move(built.value()));
+    runtime->options.callbacks.onFirstEvent();
+
+    // The key reaches pages only inside the bridge script's settings.
+    ASSERT_FALSE(runtime->scripts.empty());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(runtime->scripts[0], m, std::regex(R"re("key":"([0-9a-f]{32})")re")));
+    key = m[1];
+  }
+
+  std::shared_ptr<Answer> send(const std::string& body, const std::string& page = "webshell://localhost/") {
+    auto answer = std::make_shared<Answer>();
+    runtime->options.callbacks.onBridgeMessage(
+        BridgeMessage{.windowLabel = "main", .webviewLabel = "main", .pageUrl = page, .body = body},
+        [answer](std::optional<Result<nlohmann::json>> r) {
+          if (!r) return;
+          answer->answered = true;
+          if (*r) {
+            answer->value = r->value();
+          } else {
+            answer->error = r->error().message;
+          }
+        });
+    return answer;
+  }
+  std::string request(std::string_view command, std::string_view args = "{}") {
+    return key + "\n" + R"({"command":")" + std::string(command) + R"(","args":)" + std::string(args) + "}";
+  }
+
+  RecordingRuntime* runtime = nullptr;
+  std::optional<App> app;
+  std::string key;
+};
+
+TEST_F(BridgeHostTest, InjectsTheBridgeFirstThenTheGroupsPageScripts) {
+  build(PermissionPolicy{});
+  ASSERT_GE(runtime->scripts.size(), 4u);
+  EXPECT_TRUE(runtime->scripts[0].starts_with("// The bridge"));
+  EXPECT_TRUE(runtime->scripts[0].ends_with("\"});\n"));
+  auto has = [&](std::string_view needle) {
+    return std::any_of(runtime->scripts.begin() + 1, runtime->scripts.end(),
+                       [&](const std::string& s) { return s.find(needle) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("'shell:open'"));
+  EXPECT_TRUE(has("'window:start_dragging'"));
+  EXPECT_TRUE(has("'webview:print'"));
+  for (std::size_t i = 1; i < runtime->scripts.size(); ++i) EXPECT_EQ(runtime->scripts[i].find(key), std::string::npos);
+}
+
+TEST_F(BridgeHostTest, TheEmptyPolicyRefusesAndNothingReachesTheWindow) {
+  build(PermissionPolicy{});
+  auto a = send(request("window:set_title", R"({"title":"changed"})"));
+  EXPECT_EQ(a->error, "Command window:set_title not allowed by ACL");
+  EXPECT_TRUE(runtime->titles.empty());
+  EXPECT_EQ(send(request("greet"))->error, "Command greet not found");
+  EXPECT_EQ(send(request("greet"), "http://127.0.0.1:3000/")->error, "Command greet not allowed by ACL");
+  EXPECT_EQ(send(request("channel:fetch", R"({"id":9})"))->error, "Channel 9 not found");
+}
+
+TEST_F(BridgeHostTest, AGrantReachesTheGroupAndAnUnknownOperationIsThenNotFound) {
+  PermissionPolicy policy;
+  auto own = GrantEntry{.origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}};
+  policy.allowed["window:set_title"] = {own};
+  policy.allowed["app:version"] = {own};
+  policy.allowed["window:no_such_operation"] = {own};
+  policy.allowed["event:listen"] = {own};
+  build(std::move(policy));
+
+  auto title = send(request("window:set_title", R"({"title":"granted"})"));
+  EXPECT_TRUE(title->answered);
+  EXPECT_EQ(title->value, nlohmann::json(nullptr));
+  EXPECT_EQ(runtime->titles, std::vector<std::string>{"granted"});
+  EXPECT_EQ(send(request("window:set_title", R"({"title":5})"))->error,
+            "Command window:set_title: \"title\" must be a string");
+  EXPECT_EQ(send(request("app:version"))->value, nlohmann::json("0.0.0"));
+  EXPECT_EQ(send(request("window:no_such_operation"))->error, "Command window:no_such_operation not found");
+  EXPECT_EQ(send(request("event:listen"))->error, "Command event:listen is not implemented");
+  // The same grant does not hold for a remote page.
+  EXPECT_EQ(send(request("app:version"), "http://127.0.0.1:3000/")->error, "Command app:version not allowed by ACL");
+}
+
+TEST_F(BridgeHostTest, RegisteredCommandsAnswerAndRepliesFromOtherThreadsArePostedBack) {
+  Builder builder;
+  builder.command("later", [](const AppHandle&, const Invocation& inv, Reply reply) {
+    std::thread([reply, args = inv.arguments] { reply(args); reply(nlohmann::json("second answer")); }).join();
+  });
+  build(PermissionPolicy{}, std::move(builder));
+
+  auto a = send(request("later", R"({"n":1})"));
+  EXPECT_FALSE(a->answered);  // not on the main thread yet
+  runtime->runPosted();
+  EXPECT_EQ(a->value, nlohmann::json({{"n", 1}}));  // once, the first answer
+  EXPECT_EQ(send(request("other"))->error, "Command other not found");
+}
+
+TEST_F(BridgeHostTest, DroppedRequestsGetNoAnswerOneLineEachAndAreHeldWithinABound) {
+  build(PermissionPolicy{});
+  testing::internal::CaptureStderr();
+  std::vector<std::weak_ptr<Answer>> held;
+  for (int i = 0; i < 300; ++i) {
+    auto a = send(std::string(32, '0') + "\n" + R"({"command":"greet","args":{}})");
+    EXPECT_FALSE(a->answered);
+    held.push_back(a);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += "webshell: dropped a bridge request: the bridge key did not match\n";
+  EXPECT_EQ(err, expected);
+  EXPECT_EQ(err.find(key), std::string::npos);
+  // The oldest are released (the platform settles them), the newest held.
+  EXPECT_TRUE(held.front().expired());
+  EXPECT_FALSE(held.back().expired());
+  EXPECT_EQ(std::count_if(held.begin(), held.end(), [](auto& w) { return !w.expired(); }), 256);
+}
+
+}  // namespace
+}  // namespace webshell

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "webshell/bridge.hpp"
+
+namespace webshell {
+namespace {
+
+std::string refusal(std::string_view json) {
+  auto r = decodeBridgeRequest(json);
+  return r ? std::string("<decoded>") : r.error().message;
+}
+
+TEST(DecodeBridgeRequest, NamesTheThreeKindsOfRequest) {
+  auto group = decodeBridgeRequest(R"({"command":"window:set_title","args":{"title":"x"}})");
+  ASSERT_TRUE(group);
+  const auto& op = std::get<GroupOperationRequest>(*group);
+  EXPECT_EQ(op.command, "window:set_title");
+  EXPECT_EQ(op.group, "window");
+  EXPECT_EQ(op.operation, "set_title");
+  EXPECT_EQ(op.args["title"], "x");
+
+  auto nested = decodeBridgeRequest(R"({"command":"a:b:c","args":{}})");
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(std::get<GroupOperationRequest>(*nested).group, "a");  // split at the first ':'
+  EXPECT_EQ(std::get<GroupOperationRequest>(*nested).operation, "b:c");
+
+  auto app = decodeBridgeRequest(R"({"command":"greet","args":{"name":"ada"}})");
+  ASSERT_TRUE(app);
+  EXPECT_EQ(std::get<AppCommandRequest>(*app).command, "greet");
+
+  auto channel = decodeBridgeRequest(R"({"command":"channel:fetch","args":{"id":42}})");
+  ASSERT_TRUE(channel);
+  EXPECT_EQ(std::get<ChannelCollectRequest>(*channel).channelId, 42u);
+}
+
+TEST(DecodeBridgeRequest, RefusesBadInputWithAClearTextThatDoesNotEchoIt) {
+  const std::string deep = std::string(kMaxBridgeNesting, '[') + std::string(kMaxBridgeNesting, ']');
+  const std::string tooDeep = R"({"command":"x","args":{"a":)" + std::string(kMaxBridgeNesting, '[') +
+                              std::string(kMaxBridgeNesting, ']') + "}}";
+  const std::string huge = R"({"command":"x","args":{"s":")" + std::string(kMaxBridgeMessageBytes, 'a') + "\"}}";
+  struct Case {
+    std::string input;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", "Invalid bridge message: not valid JSON (at byte "},
+      {"not json", "Invalid bridge message: not valid JSON (at byte "},
+      {R"({"command":"x","args":{})", "Invalid bridge message: not valid JSON (at byte "},
+      {R"({"command":"x","args":{}} trailing)", "Invalid bridge message: not valid JSON (at byte "},
+      {"[]", "Invalid bridge message: expected an object"},
+      {"\"window:set_title\"", "Invalid bridge message: expected an object"},
+      {"null", "Invalid bridge message: expected an object"},
+      {R"({"args":{}})", "Invalid bridge message: missing \"command\""},
+      {R"({"command":7,"args":{}})", "Invalid bridge message: \"command\" must be a string"},
+      {R"({"command":null,"args":{}})", "Invalid bridge message: \"command\" must be a string"},
+      {R"({"command":"","args":{}})", "Invalid bridge message: \"command\" must not be empty"},
+      {R"({"command":"x"})", "Invalid bridge message: missing \"args\""},
+      {R"({"command":"x","args":[1]})", "Invalid bridge message: \"args\" must be an object"},
+      {R"({"command":"x","args":"str"})", "Invalid bridge message: \"args\" must be an object"},
+      {R"({"command":"channel:fetch","args":{}})", "Invalid bridge message: \"args.id\" must be a channel number"},
+      {R"({"command":"channel:fetch","args":{"id":-1}})", "Invalid bridge message: \"args.id\" must be a channel number"},
+      {R"({"command":"channel:fetch","args":{"id":"1"}})", "Invalid bridge message: \"args.id\" must be a channel number"},
+      {deep, "Invalid bridge message: expected an object"},  // exactly at the limit parses
+      {tooDeep, "Invalid bridge message: nested deeper than 64 levels"},
+      {std::string(100000, '['), "Invalid bridge message: nested deeper than 64 levels"},
+      {huge, "Invalid bridge message: larger than 1048576 bytes"},
+      // invalid UTF-8: a stray continuation byte, an overlong '/', a
+      // surrogate, a truncated sequence, beyond U+10FFFF
+      {"{\"command\":\"\x80\",\"args\":{}}", "Invalid bridge message: not valid UTF-8 (at byte 12)"},
+      {"{\"command\":\"\xc0\xaf\",\"args\":{}}", "Invalid bridge message: not valid UTF-8 (at byte 12)"},
+      {"{\"command\":\"\xed\xa0\x80\",\"args\":{}}", "Invalid bridge message: not valid UTF-8 (at byte 12)"},
+      {"{\"command\":\"\xe2\x82", "Invalid bridge message: not valid UTF-8 (at byte 12)"},
+      {"{\"command\":\"\xf4\x90\x80\x80\",\"args\":{}}", "Invalid bridge message: not valid UTF-8 (at byte 12)"},
+      // a lone surrogate written as an escape, as JSON.stringify writes one
+      {R"({"command":"\ud800","args":{}})", "Invalid bridge message: not valid JSON (at byte "},
+      {std::string("{\"command\":\"a\0b\",\"args\":{}}", 27), "Invalid bridge message: not valid JSON (at byte "},
+  };
+  // Parse errors end in a byte position; the rest must be exact.
+  for (const auto& c : cases) {
+    auto text = refusal(c.input);
+    EXPECT_TRUE(text == c.text || (c.text.ends_with("byte ") && text.starts_with(c.text) && text.ends_with(")")))
+        << c.input.substr(0, 60) << " -> " << text;
+  }
+}
+
+TEST(DecodeBridgeRequest, AcceptsWellFormedUnicodeAndBracketsInsideStrings) {
+  auto r = decodeBridgeRequest("{\"command\":\"gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80\",\"args\":{\"s\":\"" +
+                               std::string(200, '[') + "\\\"]\"}}");
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(std::get<AppCommandRequest>(*r).command, "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80");
+}
+
+}  // namespace
+}  // namespace webshell

@@ -1,0 +1,197 @@
+#pragma once
+
+// The message bridge between web content and the process: patterns, the
+// origin of a request, the bridge key, message decoding and the decision on
+// one request. Everything here is portable and free of side effects; the
+// backend delivers messages and carries out the decision.
+//
+// Wire form. A page's bridge script posts one text per request:
+//
+//   <bridge key, 32 lowercase hex digits> "\n" <JSON object>
+//
+// with the object {"command": <text>, "args": <object>}. The key comes first
+// so that a request without it is dropped before any parsing.
+//
+// Command text form. A command that contains ":" names a group operation,
+// "<group>:<operation>", split at the first ":": "window:set_title",
+// "event:listen", "shell:open". A command without ":" is an application
+// command, named as the application registered it. The policy's keys are
+// these texts exactly as sent. "channel:fetch" is the internal operation
+// that collects what the process has queued on a response channel; its args
+// are {"id": <channel number>}.
+//
+// Glob syntax, for label patterns and for the parts of URL patterns:
+//   *   any run of characters, including none
+//   ?   exactly one character (one UTF-8 code point)
+//   \c  the character c itself (so "\*" is a literal star)
+//   anything else stands for itself; matching is case-sensitive and covers
+//   the whole text.
+//
+// URL patterns, for remote grants: "<scheme>://<host>[:<port>][<path>]".
+// Each part is a glob matched against the same part of the page's parsed
+// address, never against the address as one text, so "*.example.com" cannot
+// be satisfied by a path or a user-info part that merely contains it.
+//   scheme  matched against the lower-case scheme
+//   host    matched against the lower-case host; "[...]" for IPv6
+//   port    absent: only the scheme's default port; "*": any port
+//   path    absent: any path; otherwise matched against the path followed
+//           by "?" and the query when there is one. The fragment plays no
+//           part, nor does any user-info.
+// A pattern without "://" and an address without an authority match nothing.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "webshell/assets.hpp"
+#include "webshell/policy.hpp"
+#include "webshell/result.hpp"
+#include "webshell/url.hpp"
+
+namespace webshell {
+
+// --- Patterns ---------------------------------------------------------------
+
+[[nodiscard]] bool globMatches(std::string_view pattern, std::string_view text);
+
+// Matches a page address against a URL pattern (syntax above).
+[[nodiscard]] bool urlPatternMatches(std::string_view pattern, std::string_view address);
+[[nodiscard]] bool urlPatternMatches(std::string_view pattern, const Url& address);
+
+// --- Origin -----------------------------------------------------------------
+
+// What decides that a page is the application's own content.
+struct OriginRules {
+  // The private scheme that serves the compiled-in web content.
+  SchemeRoot schemeRoot;
+  // The application's base address: a web address when the content source
+  // names one, otherwise (nullopt) the scheme root.
+  std::optional<Url> baseAddress;
+  // Schemes for which the application or a facility registered a content
+  // handler of its own.
+  std::vector<std::string> contentSchemes;
+};
+
+// The origin of a request, from the web view's own record of the page's
+// address. Own content when the address passes any one of three tests: its
+// scheme is the private scheme and its host the scheme root's host; it has the
+// base address's scheme and authority, so that it can be written relative to
+// it; or its scheme has a content handler of the application's own. Any other
+// address, including one that does not parse, is remote with its full text.
+[[nodiscard]] RequestOrigin requestOrigin(std::string_view pageUrl, const OriginRules& rules);
+
+// --- Bridge key -------------------------------------------------------------
+
+// A per-launch secret that the bridge script carries and every request must
+// show. Never printed.
+class BridgeKey {
+ public:
+  static constexpr std::size_t kBytes = 16;  // 128 bits
+  static constexpr std::size_t kTextLength = kBytes * 2;
+
+  // From the kernel's random source (getrandom).
+  static Result<BridgeKey> generate();
+  static BridgeKey fromBytes(const std::array<std::uint8_t, kBytes>& bytes);
+
+  // Lower-case hex, kTextLength characters.
+  [[nodiscard]] const std::string& text() const { return text_; }
+
+  // Compares in time that depends only on the candidate's length, never on
+  // where the first difference is.
+  [[nodiscard]] bool matches(std::string_view candidate) const;
+
+ private:
+  explicit BridgeKey(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
+
+// --- Requests ---------------------------------------------------------------
+
+// The JSON part of a message is refused beyond these limits.
+inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{1} << 20;  // 1 MiB
+inline constexpr std::size_t kMaxBridgeNesting = 64;                         // arrays and objects
+
+// The internal operation that collects a response channel's queued data.
+inline constexpr std::string_view kChannelFetchCommand = "channel:fetch";
+
+struct GroupOperationRequest {
+  std::string command;  // as sent
+  std::string group;
+  std::string operation;
+  nlohmann::json args;  // an object
+};
+struct ChannelCollectRequest {
+  std::string command;
+  std::uint64_t channelId = 0;
+};
+struct AppCommandRequest {
+  std::string command;
+  nlohmann::json args;  // an object
+};
+using BridgeRequest = std::variant<GroupOperationRequest, ChannelCollectRequest, AppCommandRequest>;
+
+// Decodes the JSON part of a message. A refusal's text says what was wrong
+// and never repeats the input.
+[[nodiscard]] Result<BridgeRequest> decodeBridgeRequest(std::string_view json);
+
+// --- Decision ---------------------------------------------------------------
+
+std::string notAllowedText(std::string_view command);  // "Command <c> not allowed by ACL"
+std::string notFoundText(std::string_view command);    // "Command <c> not found"
+
+// One message as the backend received it.
+struct IncomingMessage {
+  std::string_view windowLabel;
+  std::string_view webviewLabel;
+  std::string_view pageUrl;  // the web view's record, never the page's word
+  std::string_view body;     // the text as posted
+};
+
+struct DropRequest {};  // no answer at all
+struct RefuseRequest {
+  std::string text;
+};
+struct ToGroup {
+  std::string command;
+  std::string group;
+  std::string operation;
+  nlohmann::json args;
+  std::vector<GrantEntry> grants;
+};
+struct ToAppCommandHandler {
+  std::string command;
+  nlohmann::json args;
+};
+struct CollectChannel {
+  std::uint64_t channelId = 0;
+};
+using BridgeOutcome = std::variant<DropRequest, RefuseRequest, ToGroup, ToAppCommandHandler, CollectChannel>;
+
+struct BridgeDecisionInputs {
+  const PermissionPolicy& policy;
+  const BridgeKey& key;
+  const OriginRules& originRules;
+};
+
+// Decides one request, in order: the key (else drop); decoding (else refuse
+// with what was wrong); the origin; findGrants; then a group operation passes
+// with grants and the channel collection always, an application command from
+// own content goes to the handler unchecked unless the policy checks them,
+// and everything else needs grants. Refusals carry notAllowedText.
+[[nodiscard]] BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& inputs, const IncomingMessage& message);
+
+// --- Catalogue --------------------------------------------------------------
+
+// What each built-in group could grant: one rule per operation,
+// "allow-<operation>", and a default set of the operations that only read.
+// Carried in a policy for completeness; no decision reads it.
+[[nodiscard]] std::map<std::string, CatalogueGroup, std::less<>> builtinCatalogue();
+
+}  // namespace webshell

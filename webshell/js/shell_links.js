@@ -1,0 +1,28 @@
+// The shell facility's link handling: a click inside a link to a web, mail or
+// telephone address that asks for a new browsing context ("_blank") becomes a
+// request to open the address with the user's default application, and the
+// click does nothing in the page itself.
+(function () {
+  'use strict';
+  const bridge = window.webshell;
+  if (!bridge) return;
+  const invoke = bridge.invoke;
+  const opens = /^(https?:\/\/|mailto:|tel:)/;
+  const text = (v) => (v && typeof v === 'object' && 'baseVal' in v ? v.baseVal : v); // SVG links
+
+  window.addEventListener(
+    'click',
+    (event) => {
+      const start = event.target;
+      const link = start instanceof Element ? start.closest('a') : null;
+      if (!link) return;
+      const href = text(link.href);
+      if (typeof href !== 'string' || href === '' || !opens.test(href)) return;
+      if (text(link.target) !== '_blank') return;
+      event.preventDefault();
+      // A refusal stays unhandled on purpose: it shows in the console.
+      invoke('shell:open', { path: href });
+    },
+    true,
+  );
+})();

@@ -1,0 +1,169 @@
+#include "core/bridge/bridge_host.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "core/bridge/channels.hpp"
+#include "core/bridge/scripts.hpp"
+#include "webshell/app.hpp"
+
+namespace webshell {
+namespace {
+
+void writeStderrLine(std::string_view line) {
+  std::string text(line);
+  text.push_back('\n');
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::vector<OperationGroup> mergeGroups(std::vector<OperationGroup> in) {
+  std::vector<OperationGroup> out;
+  for (auto& group : in) {
+    auto same = std::find_if(out.begin(), out.end(), [&](const OperationGroup& g) { return g.name == group.name; });
+    if (same == out.end()) {
+      out.push_back(std::move(group));
+      continue;
+    }
+    std::vector<std::string_view> scripts = same->pageScripts;
+    scripts.insert(scripts.end(), group.pageScripts.begin(), group.pageScripts.end());
+    *same = std::move(group);
+    same->pageScripts = std::move(scripts);
+  }
+  return out;
+}
+
+// Delivers exactly one answer on the main thread, whichever thread answers.
+Reply onceOnMainThread(const AppHandle& app, BridgeResponder respond) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto shared = std::make_shared<BridgeResponder>(std::move(respond));
+  return [app, answered, shared](Result<nlohmann::json> result) {
+    if (answered->exchange(true)) return;
+    if (app.onMainThread()) {
+      (*shared)(std::move(result));
+    } else {
+      app.post([shared, result = std::move(result)]() mutable { (*shared)(std::move(result)); });
+    }
+  };
+}
+
+std::vector<ScopeRule> scopesOf(const PermissionPolicy& policy, const ToGroup& request) {
+  std::vector<ScopeRule> scopes;
+  for (const auto& grant : request.grants) {
+    if (!grant.scopeId) continue;
+    if (auto it = policy.commandScopes.find(*grant.scopeId); it != policy.commandScopes.end()) scopes.push_back(it->second);
+  }
+  if (auto it = policy.globalScopes.find(request.group); it != policy.globalScopes.end()) scopes.push_back(it->second);
+  return scopes;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<BridgeHost>> BridgeHost::create(Options options) {
+  if (!options.policy) return Error{"the bridge needs a permission policy"};
+  std::optional<BridgeKey> key = std::move(options.key);
+  if (!key) {
+    auto generated = BridgeKey::generate();
+    if (!generated) return generated.error();
+    key = std::move(generated.value());
+  }
+  return std::unique_ptr<BridgeHost>(new BridgeHost(std::move(options), std::move(*key)));
+}
+
+BridgeHost::BridgeHost(Options options, BridgeKey key)
+    : policy_(options.policy),
+      originRules_(std::move(options.originRules)),
+      groups_(mergeGroups(std::move(options.groups))),
+      appCommands_(std::move(options.appCommands)),
+      logLine_(options.logLine ? std::move(options.logLine) : writeStderrLine),
+      key_(std::move(key)) {}
+
+std::vector<std::string> BridgeHost::initScripts() const {
+  // The settings go in as a JSON literal, never spliced into code.
+  const nlohmann::json settings{{"handler", kHandlerName}, {"key", key_.text()}};
+  std::vector<std::string> out;
+  out.push_back(std::string(scripts::bridge()) + "(" + settings.dump() + ");\n");
+  for (const auto& group : groups_) {
+    for (auto script : group.pageScripts) out.emplace_back(script);
+  }
+  return out;
+}
+
+const OperationGroup* BridgeHost::findGroup(std::string_view name) const {
+  for (const auto& g : groups_) {
+    if (g.name == name) return &g;
+  }
+  return nullptr;
+}
+
+void BridgeHost::drop(BridgeResponder respond) {
+  logLine_("webshell: dropped a bridge request: the bridge key did not match");
+  unanswered_.push_back(std::move(respond));
+  if (unanswered_.size() > kMaxUnanswered) unanswered_.pop_front();
+}
+
+void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, BridgeResponder respond) {
+  BridgeOutcome outcome = decideBridgeRequest(
+      BridgeDecisionInputs{.policy = *policy_, .key = key_, .originRules = originRules_},
+      IncomingMessage{.windowLabel = message.windowLabel,
+                      .webviewLabel = message.webviewLabel,
+                      .pageUrl = message.pageUrl,
+                      .body = message.body});
+
+  if (std::holds_alternative<DropRequest>(outcome)) {
+    drop(std::move(respond));
+    return;
+  }
+  Reply reply = onceOnMainThread(app, std::move(respond));
+
+  std::visit(
+      [&](auto& o) {
+        using O = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<O, RefuseRequest>) {
+          reply(Error{std::move(o.text)});
+        } else if constexpr (std::is_same_v<O, CollectChannel>) {
+          reply(ChannelStore::of(app).collect(o.channelId));
+        } else if constexpr (std::is_same_v<O, ToGroup>) {
+          const OperationGroup* group = findGroup(o.group);
+          bool known = group && group->invoke &&
+                       std::find(group->operations.begin(), group->operations.end(), o.operation) != group->operations.end();
+          if (!known) {
+            reply(Error{notFoundText(o.command)});
+            return;
+          }
+          Invocation inv{.operation = o.operation,
+                         .arguments = std::move(o.args),
+                         .windowLabel = message.windowLabel,
+                         .webviewLabel = message.webviewLabel,
+                         .scopes = scopesOf(*policy_, o)};
+          try {
+            group->invoke(app, inv, reply);
+          } catch (const std::exception& e) {
+            reply(Error{"Command " + o.command + " failed: " + e.what()});
+          } catch (...) {
+            reply(Error{"Command " + o.command + " failed"});
+          }
+        } else if constexpr (std::is_same_v<O, ToAppCommandHandler>) {
+          if (!appCommands_) {
+            reply(Error{notFoundText(o.command)});
+            return;
+          }
+          Invocation inv{.operation = o.command,
+                         .arguments = std::move(o.args),
+                         .windowLabel = message.windowLabel,
+                         .webviewLabel = message.webviewLabel,
+                         .scopes = {}};
+          try {
+            appCommands_(app, inv, reply);
+          } catch (const std::exception& e) {
+            reply(Error{"Command " + o.command + " failed: " + e.what()});
+          } catch (...) {
+            reply(Error{"Command " + o.command + " failed"});
+          }
+        }
+      },
+      outcome);
+}
+
+}  // namespace webshell

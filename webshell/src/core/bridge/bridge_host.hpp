@@ -1,0 +1,74 @@
+#pragma once
+
+// The core side of the bridge: takes a message as the backend received it,
+// decides it, and carries the decision out (a group, the application's
+// command handler, a channel, a refusal, or nothing). The backend only
+// delivers messages and replies.
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/runtime.hpp"
+#include "webshell/bridge.hpp"
+#include "webshell/groups.hpp"
+
+namespace webshell {
+
+class BridgeHost {
+ public:
+  // The name of the script message handler the bridge script posts to.
+  static constexpr std::string_view kHandlerName = "webshell";
+  // Requests dropped for a wrong key are held unanswered, up to this many;
+  // beyond it the oldest is released, which lets the platform settle it
+  // with its empty default (a page cannot grow the process this way).
+  static constexpr std::size_t kMaxUnanswered = 256;
+
+  // Application commands, as an Invocation whose operation is the command.
+  using AppCommandHandler = std::function<void(const AppHandle&, const Invocation&, Reply)>;
+
+  struct Options {
+    const PermissionPolicy* policy = nullptr;  // outlives the host
+    OriginRules originRules;
+    // Built-in groups first, then the facilities'. A later group with the
+    // name of an earlier one takes its place, keeping the earlier one's page
+    // scripts ahead of its own.
+    std::vector<OperationGroup> groups;
+    AppCommandHandler appCommands;  // none: every command is not found
+    std::function<void(std::string_view line)> logLine;  // none: standard error
+    std::optional<BridgeKey> key;   // none: a new one from the random source
+  };
+
+  static Result<std::unique_ptr<BridgeHost>> create(Options options);
+
+  [[nodiscard]] const BridgeKey& key() const { return key_; }
+  [[nodiscard]] const std::vector<OperationGroup>& groups() const { return groups_; }
+
+  // The bridge script with its settings, then every group's page scripts.
+  [[nodiscard]] std::vector<std::string> initScripts() const;
+
+  // Main thread. Calls respond exactly once, now or later, unless the
+  // request is dropped; replies from other threads are posted back.
+  void handle(const AppHandle& app, const BridgeMessage& message, BridgeResponder respond);
+
+  [[nodiscard]] std::size_t unansweredCount() const { return unanswered_.size(); }
+
+ private:
+  BridgeHost(Options options, BridgeKey key);
+  void drop(BridgeResponder respond);
+  const OperationGroup* findGroup(std::string_view name) const;
+
+  const PermissionPolicy* policy_;
+  OriginRules originRules_;
+  std::vector<OperationGroup> groups_;
+  AppCommandHandler appCommands_;
+  std::function<void(std::string_view)> logLine_;
+  BridgeKey key_;
+  std::deque<BridgeResponder> unanswered_;
+};
+
+}  // namespace webshell

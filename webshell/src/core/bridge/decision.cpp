@@ -1,0 +1,61 @@
+#include <string>
+#include <string_view>
+
+#include "webshell/bridge.hpp"
+
+namespace webshell {
+
+std::string notAllowedText(std::string_view command) {
+  std::string text = "Command ";
+  text += command;
+  text += " not allowed by ACL";
+  return text;
+}
+
+std::string notFoundText(std::string_view command) {
+  std::string text = "Command ";
+  text += command;
+  text += " not found";
+  return text;
+}
+
+BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const IncomingMessage& message) {
+  // 1. The key, before anything of the message is looked at.
+  std::string_view body = message.body;
+  if (body.size() <= BridgeKey::kTextLength || body[BridgeKey::kTextLength] != '\n' ||
+      !in.key.matches(body.substr(0, BridgeKey::kTextLength))) {
+    return DropRequest{};
+  }
+  auto request = decodeBridgeRequest(body.substr(BridgeKey::kTextLength + 1));
+  if (!request) return RefuseRequest{request.error().message};
+
+  // 2. and 3. The origin from the web view's record, then the grants.
+  const RequestOrigin origin = requestOrigin(message.pageUrl, in.originRules);
+  const std::string& command = std::visit([](const auto& r) -> const std::string& { return r.command; }, *request);
+  auto grants = in.policy.findGrants(command, message.windowLabel, message.webviewLabel, origin);
+
+  return std::visit(
+      [&](auto& r) -> BridgeOutcome {
+        using R = std::decay_t<decltype(r)>;
+        // 4. Group operations need grants; collecting a channel never does.
+        if constexpr (std::is_same_v<R, ChannelCollectRequest>) {
+          return CollectChannel{r.channelId};
+        } else if constexpr (std::is_same_v<R, GroupOperationRequest>) {
+          if (!grants) return RefuseRequest{notAllowedText(r.command)};
+          return ToGroup{.command = std::move(r.command),
+                         .group = std::move(r.group),
+                         .operation = std::move(r.operation),
+                         .args = std::move(r.args),
+                         .grants = std::move(*grants)};
+        } else {
+          // 5. The application's own commands from own content are not
+          // checked unless the policy asks for it.
+          bool unchecked = std::holds_alternative<OwnContent>(origin) && !in.policy.checkAppCommands;
+          if (!unchecked && !grants) return RefuseRequest{notAllowedText(r.command)};
+          return ToAppCommandHandler{.command = std::move(r.command), .args = std::move(r.args)};
+        }
+      },
+      *request);
+}
+
+}  // namespace webshell

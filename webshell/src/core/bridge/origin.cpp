@@ -1,0 +1,54 @@
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "webshell/bridge.hpp"
+
+namespace webshell {
+namespace {
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Same scheme and the same authority, user-info and port included: then the
+// address can be written relative to the base.
+bool relativeTo(const Url& page, const Url& base) {
+  return base.hasAuthority && page.hasAuthority && page.scheme == base.scheme && page.userinfo == base.userinfo &&
+         page.host == base.host && page.port == base.port;
+}
+
+}  // namespace
+
+RequestOrigin requestOrigin(std::string_view pageUrl, const OriginRules& rules) {
+  auto remote = [&] { return RequestOrigin{RemoteContent{std::string(pageUrl)}}; };
+  auto parsed = Url::parse(pageUrl);
+  if (!parsed) return remote();
+  const Url& page = parsed.value();
+
+  // 1. The private scheme with the scheme root's host.
+  if (page.hasAuthority && page.scheme == lowered(rules.schemeRoot.scheme) &&
+      page.host == lowered(rules.schemeRoot.host)) {
+    return OwnContent{};
+  }
+
+  // 2. Relative to the base address; by default the scheme root itself.
+  if (rules.baseAddress) {
+    if (relativeTo(page, *rules.baseAddress)) return OwnContent{};
+  } else if (auto root = Url::parse(rules.schemeRoot.origin); root.ok() && relativeTo(page, root.value())) {
+    return OwnContent{};
+  }
+
+  // 3. A scheme with a content handler of the application's own.
+  if (std::any_of(rules.contentSchemes.begin(), rules.contentSchemes.end(),
+                  [&](const std::string& s) { return lowered(s) == page.scheme; })) {
+    return OwnContent{};
+  }
+  return remote();
+}
+
+}  // namespace webshell

@@ -1,0 +1,35 @@
+#include "core/bridge/resources.hpp"
+
+#include <memory>
+
+#include "webshell/app.hpp"
+
+namespace webshell {
+
+ResourceTable& ResourceTable::of(const AppHandle& app) {
+  // Registration can race only with itself; manage() keeps the first.
+  if (auto existing = app.state<ResourceTable>()) return *existing.value();
+  (void)app.manage(std::make_shared<ResourceTable>());
+  return *app.state<ResourceTable>().value();
+}
+
+std::uint64_t ResourceTable::addImage(const RgbaImage& image) {
+  std::lock_guard lock(mutex_);
+  std::uint64_t rid = next_++;
+  images_.emplace(rid, image);
+  return rid;
+}
+
+std::optional<RgbaImage> ResourceTable::image(std::uint64_t rid) const {
+  std::lock_guard lock(mutex_);
+  auto it = images_.find(rid);
+  if (it == images_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool ResourceTable::close(std::uint64_t rid) {
+  std::lock_guard lock(mutex_);
+  return images_.erase(rid) > 0;
+}
+
+}  // namespace webshell
