@@ -2,7 +2,7 @@
 // It shows one of its compiled-in test pages (or a remote address), under
 // the product's own permission policy, and offers two commands of its own:
 //   harness_report {name, value}  prints "REPORT <json>" on standard output
-//   harness_pss                   the process's memory in KiB: {pss, anonymous}
+//   harness_pss                   the process's memory in KiB: {pss, anonymous, pss_own}
 // A remote loopback page may use harness_report too: the one grant that the
 // harness adds to the policy.
 //
@@ -33,12 +33,16 @@ using webshell::Reply;
 json memoryKiB() {
   std::ifstream in("/proc/self/smaps_rollup");
   std::string line;
-  long pss = -1, anonymous = -1;
+  long pss = -1, anonymous = -1, pssAnon = -1, pssShmem = -1;
   while (std::getline(in, line)) {
     if (line.starts_with("Pss:")) pss = std::stol(line.substr(4));
     if (line.starts_with("Anonymous:")) anonymous = std::stol(line.substr(10));
+    if (line.starts_with("Pss_Anon:")) pssAnon = std::stol(line.substr(9));
+    if (line.starts_with("Pss_Shmem:")) pssShmem = std::stol(line.substr(10));
   }
-  return json{{"pss", pss}, {"anonymous", anonymous}};
+  // pss_own: the part of PSS that is the process's own memory, which other
+  // processes mapping the same libraries do not move.
+  return json{{"pss", pss}, {"anonymous", anonymous}, {"pss_own", pssAnon + pssShmem}};
 }
 
 }  // namespace
