@@ -1,0 +1,187 @@
+// A page's message, any bytes, with and without the bridge key in front,
+// decided and carried out by the bridge of a built application whose policy
+// grants every built-in operation to its own content (so that every group's
+// argument handling is reached) and one to remote pages of a pattern.
+//
+// First byte: bit 0 puts the key in front; bits 1-2 pick the page's address;
+// bit 3 picks the window label. The rest is the message.
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/bridge/bridge_host.hpp"
+#include "core/bridge/builtin_groups.hpp"
+#include "core/bridge/group_table.hpp"
+#include "core/runtime.hpp"
+#include "fuzz_check.hpp"
+#include "webshell/app.hpp"
+#include "webshell/bridge.hpp"
+
+namespace webshell {
+Result<std::unique_ptr<Runtime>> createPlatformRuntime(const RuntimeOptions& /*options*/) {
+  return Error{"no platform in the fuzz target"};
+}
+}  // namespace webshell
+
+namespace {
+
+using namespace webshell;
+
+// Every toolkit call succeeds; posted work runs when the target drains it.
+class QuietRuntime final : public Runtime {
+ public:
+  explicit QuietRuntime(RuntimeOptions options) : options(std::move(options)) {}
+  [[nodiscard]] bool isMainThread() const override { return std::this_thread::get_id() == main; }
+  void post(std::function<void()> work) override {
+    std::lock_guard lock(mutex);
+    posted.push_back(std::move(work));
+  }
+  int run() override { return 0; }
+  void quit(int) override {}
+  Result<void> createWindow(const WindowCreateParams&) override { return success(); }
+  Result<void> setTitle(std::string_view, std::string_view) override { return success(); }
+  Result<void> setMinSize(std::string_view, std::optional<LogicalSize>) override { return success(); }
+  Result<void> setSize(std::string_view, LogicalSize) override { return success(); }
+  Result<void> closeWindow(std::string_view) override { return success(); }
+  Result<void> installMenu(const Menu&) override { return success(); }
+  [[nodiscard]] std::string runningAppName() const override { return "fuzz"; }
+
+  void drain() {
+    for (int rounds = 0; rounds < 16; ++rounds) {
+      std::deque<std::function<void()>> work;
+      {
+        std::lock_guard lock(mutex);
+        work.swap(posted);
+      }
+      if (work.empty()) return;
+      for (auto& w : work) w();
+    }
+  }
+
+  RuntimeOptions options;
+  std::thread::id main = std::this_thread::get_id();
+  std::mutex mutex;
+  std::deque<std::function<void()>> posted;
+};
+
+const char* const kPages[] = {
+    "webshell://localhost/index.html",
+    "https://docs.example.com/guide?x=1",
+    "http://127.0.0.1:3000/",
+    "webshell://evil.com/",
+};
+
+PermissionPolicy grantEverything() {
+  PermissionPolicy policy;
+  const GrantEntry own{.origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}};
+  for (const auto& group : builtinGroupTable()) {
+    for (auto op : group.operations) {
+      policy.allowed[std::string(group.name) + ":" + std::string(op)] = {own};
+    }
+  }
+  policy.allowed["window:title"].push_back(GrantEntry{
+      .origin = RemoteCondition{"https://*.example.com/*"}, .windowPatterns = {"*"}, .webviewPatterns = {}, .scopeId = {}});
+  policy.allowed["echo"] = {own};
+  policy.denied["window:close"] = {own};  // denied wins over the grant above
+  return policy;
+}
+
+struct World {
+  PermissionPolicy policy = grantEverything();
+  QuietRuntime* runtime = nullptr;
+  std::optional<App> app;
+  BridgeKey key = BridgeKey::fromBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  OriginRules rules{.schemeRoot = {.scheme = "webshell", .host = "localhost", .origin = "webshell://localhost"},
+                    .baseAddress = std::nullopt,
+                    .contentSchemes = {}};
+  std::unique_ptr<BridgeHost> host;
+
+  World() {
+    AppContext context;
+    context.appConfig.windows = {WindowSpec{.label = "main", .title = "Fuzz"}};
+    context.appConfig.content.frontendDir = std::string("dist");
+    context.permissionPolicy = policy;
+    Builder builder;
+    builder.runtime([this](const RuntimeOptions& options) -> Result<std::unique_ptr<Runtime>> {
+      auto rt = std::make_unique<QuietRuntime>(options);
+      runtime = rt.get();
+      return std::unique_ptr<Runtime>(std::move(rt));
+    });
+    auto built = std::move(builder).build(std::move(context));
+    FUZZ_CHECK(built.ok());
+    app.emplace(std::move(built.value()));
+    runtime->options.callbacks.onFirstEvent();
+
+    auto made = BridgeHost::create(BridgeHost::Options{
+        .policy = &policy,
+        .originRules = rules,
+        .groups = builtinGroups(),
+        .appCommands = [](const AppHandle&, const Invocation& inv, Reply reply) {
+          if (inv.operation == "echo") {
+            reply(inv.arguments);
+          } else {
+            reply(Error{notFoundText(inv.operation)});
+          }
+        },
+        .logLine = [](std::string_view) {},
+        .key = key,
+    });
+    FUZZ_CHECK(made.ok());
+    host = std::move(made.value());
+  }
+};
+
+struct Answers {
+  int count = 0;
+  std::optional<std::string> error;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+  static World world;
+  if (size == 0) return 0;
+  const unsigned char mode = data[0];
+  std::string body(fuzz::text(data + 1, size - 1));
+  if (mode & 1) body.insert(0, world.key.text() + "\n");
+
+  const BridgeMessage message{.windowLabel = (mode & 8) ? "other" : "main",
+                              .webviewLabel = (mode & 8) ? "other" : "main",
+                              .pageUrl = kPages[(mode >> 1) & 3],
+                              .body = body};
+  const auto outcome = decideBridgeRequest(
+      {.policy = world.policy, .key = world.key, .originRules = world.rules},
+      {.windowLabel = message.windowLabel, .webviewLabel = message.webviewLabel, .pageUrl = message.pageUrl,
+       .body = message.body});
+
+  auto answers = std::make_shared<Answers>();
+  world.host->handle(world.app->handle(), message, [answers](std::optional<Result<nlohmann::json>> r) {
+    if (!r) return;  // released unanswered
+    ++answers->count;
+    if (!r->ok()) answers->error = r->error().message;
+  });
+  world.runtime->drain();
+
+  FUZZ_CHECK(answers->count <= 1);
+  const bool keyed = body.size() > BridgeKey::kTextLength && body[BridgeKey::kTextLength] == '\n' &&
+                     world.key.matches(std::string_view(body).substr(0, BridgeKey::kTextLength));
+  if (!keyed) {
+    FUZZ_CHECK(std::holds_alternative<DropRequest>(outcome));
+    FUZZ_CHECK(answers->count == 0);
+    return 0;
+  }
+  FUZZ_CHECK(!std::holds_alternative<DropRequest>(outcome));
+  if (const auto* refused = std::get_if<RefuseRequest>(&outcome)) {
+    FUZZ_CHECK(answers->count == 1);
+    FUZZ_CHECK(answers->error == refused->text);
+  }
+  if (const auto* group = std::get_if<ToGroup>(&outcome)) {
+    FUZZ_CHECK(!group->grants.empty());
+    FUZZ_CHECK(group->command == group->group + ":" + group->operation);
+    FUZZ_CHECK(!world.policy.denied.contains(group->command));
+  }
+  if (std::holds_alternative<ToAppCommandHandler>(outcome)) FUZZ_CHECK(answers->count == 1);
+  return 0;
+}
