@@ -14,6 +14,7 @@ foreach(_case
     links_with_a_blank_target_open_nothing_others_are_left_alone
     a_drag_region_neither_moves_nor_maximizes_the_window
     a_remote_loopback_page_is_refused_application_commands
+    a_page_is_judged_by_its_own_address_while_a_navigation_is_pending
     a_burst_of_requests_is_all_answered_and_memory_returns)
   add_test(NAME e2e.bridge.${_case}
     COMMAND ${Python3_EXECUTABLE} -m unittest -v test_bridge.Bridge.test_${_case}

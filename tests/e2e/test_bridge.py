@@ -217,13 +217,17 @@ class Bridge(unittest.TestCase):
             self.assertNotIn("MAXIMIZED", state)
             self.assertEqual(h.close(), 0)
 
-    def test_a_remote_loopback_page_is_refused_application_commands(self):
+    def serve_pages(self):
+        """A loopback server for the test pages; "/slow" answers after 3 seconds."""
         handler = functools.partial(_QuietHandler, directory=str(PAGES))
         server = http.server.ThreadingHTTPServer(("127.0.0.1", free_port()), handler)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
-        url = f"http://127.0.0.1:{server.server_address[1]}/remote.html"
+        return f"http://127.0.0.1:{server.server_address[1]}"
+
+    def test_a_remote_loopback_page_is_refused_application_commands(self):
+        url = self.serve_pages() + "/remote.html"
         with Display() as display:
             h = self.run_page(display, url)
             results = h.next_report("results")
@@ -252,7 +256,24 @@ class Bridge(unittest.TestCase):
             self.assertEqual(h.close(), 0)
 
 
+    def test_a_page_is_judged_by_its_own_address_while_a_navigation_is_pending(self):
+        url = self.serve_pages() + "/navigating.html"
+        with Display() as display:
+            h = self.run_page(display, url)
+            results = h.next_report("results")
+            self.assertEqual(results["before"], {"ok": True, "value": {"n": 1}})
+            self.assertEqual(results["during"], {"ok": True, "value": {"n": 2}})
+            self.assertEqual(results["location"], url)
+            self.assertEqual(h.close(), 0)
+
+
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.path == "/slow":
+            time.sleep(3)
+            self.path = "/index.html"
+        super().do_GET()
+
     def log_message(self, *args):
         pass
 

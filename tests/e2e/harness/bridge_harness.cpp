@@ -3,8 +3,9 @@
 // the product's own permission policy, and offers two commands of its own:
 //   harness_report {name, value}  prints "REPORT <json>" on standard output
 //   harness_pss                   the process's memory in KiB: {pss, anonymous, pss_own}
-// A remote loopback page may use harness_report too: the one grant that the
-// harness adds to the policy.
+//   harness_echo {...}            answers with its arguments
+// The harness adds two grants to the policy: harness_report for any remote
+// loopback page, and harness_echo for the remote page "navigating.html" only.
 //
 //   bridge_harness <page.html | http://127.0.0.1:PORT/...>
 
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   context.permissionPolicy = ferroglen::makePermissionPolicy();
   context.permissionPolicy.allowed["harness_report"] = {webshell::GrantEntry{
       .origin = webshell::RemoteCondition{"http://127.0.0.1:*"}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}}};
+  context.permissionPolicy.allowed["harness_echo"] = {webshell::GrantEntry{
+      .origin = webshell::RemoteCondition{"http://127.0.0.1:*/navigating.html"}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}}};
 
   webshell::Builder builder;
   builder
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
                                       << std::endl;
                             reply(json(nullptr));
                           })
+                 .command("harness_echo", [](const AppHandle&, const Invocation& inv, Reply reply) { reply(inv.arguments); })
                  .command("harness_pss", [](const AppHandle&, const Invocation&, Reply reply) { reply(memoryKiB()); });
   auto app = std::move(builder).build(std::move(context));
   if (!app) {

@@ -36,12 +36,9 @@ RequestOrigin requestOrigin(std::string_view pageUrl, const OriginRules& rules) 
     return OwnContent{};
   }
 
-  // 2. Relative to the base address; by default the scheme root itself.
-  if (rules.baseAddress) {
-    if (relativeTo(page, *rules.baseAddress)) return OwnContent{};
-  } else if (auto root = Url::parse(rules.schemeRoot.origin); root.ok() && relativeTo(page, root.value())) {
-    return OwnContent{};
-  }
+  // 2. Relative to the base address. When the base is the scheme root
+  // itself, every such address has already passed the first test.
+  if (rules.baseAddress && relativeTo(page, *rules.baseAddress)) return OwnContent{};
 
   // 3. A scheme with a content handler of the application's own.
   if (std::any_of(rules.contentSchemes.begin(), rules.contentSchemes.end(),
