@@ -65,6 +65,15 @@ test: build
 	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3
 
+# Every benchmark against its floor, from a release build; the table goes to
+# the terminal and, with each benchmark's own output, to bench/RESULTS.md.
+build-release/build.ninja:
+	cmake --preset release >/dev/null
+
+bench: deps build-release/build.ninja
+	cmake --build build-release -j $(JOBS)
+	python3 bench/report.py --build build-release --write bench/RESULTS.md $(BENCH_ARGS)
+
 # The .deb (build/ferroglen-os_0.1.0_<arch>.deb), from the normal build.
 package: build
 	cmake --build build --target package

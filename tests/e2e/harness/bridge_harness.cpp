@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
       .packaging = {},
       .facilities = {},
   };
-  context.packageInfo = {.name = "Bridge Harness", .version = {0, 1, 0, "", ""}, .authors = "", .description = "", .packageName = "bridge-harness"};
+  context.packageInfo.name = "Bridge Harness";
+  context.packageInfo.version = webshell::SemVer{.major = 0, .minor = 1, .patch = 0, .preRelease = "", .buildMetadata = ""};
+  context.packageInfo.packageName = "bridge-harness";
   context.webAssets = bridgeHarnessPages();
   context.permissionPolicy = ferroglen::makePermissionPolicy();
   context.permissionPolicy.allowed["harness_report"] = {webshell::GrantEntry{

@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""The benchmark report: runs every benchmark of bench/ against its floor and
+prints one table of figures, ratios and targets.
+
+Each benchmark interleaves the program with its floor itself (start-up with
+the two bare WebKitGTK floors, the bridge with the bare script-message echo,
+draining with cat); this script runs them one after another on the release
+build, reads their output and puts the figures side by side. With --write it
+also keeps the table and every benchmark's own output in a Markdown file.
+
+  bench/report.py [--build DIR] [--quick] [--write FILE]
+
+Nothing here is a test: a missed target is reported, never failed on.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("--build", default=os.path.join(ROOT, "build-release"), help="a release build directory")
+    p.add_argument("--quick", action="store_true", help="fewer runs of each benchmark (a rough look)")
+    p.add_argument("--write", help="also write the report to this Markdown file")
+    return p.parse_args()
+
+
+class Bench:
+    """One benchmark's run: its command line and what it printed."""
+
+    def __init__(self, name, argv):
+        self.name, self.argv = name, argv
+        self.output, self.error = "", None
+
+    def run(self):
+        print(f"report: running {self.name} ...", file=sys.stderr, flush=True)
+        try:
+            r = subprocess.run(self.argv, capture_output=True, text=True, timeout=1800, cwd=ROOT)
+        except (OSError, subprocess.TimeoutExpired) as e:
+            self.error = str(e)
+            return self
+        self.output = r.stdout
+        if r.returncode != 0:
+            self.error = f"exit status {r.returncode}: {r.stderr.strip()[-500:]}"
+        return self
+
+
+def number(pattern, text, group=1):
+    m = re.search(pattern, text, re.MULTILINE)
+    return float(m.group(group)) if m else None
+
+
+# ---------------------------------------------------------------- parsers
+
+def startup_figures(text):
+    """program -> (median ms, median PSS MiB)."""
+    out = {}
+    for name in ("ferroglen-os", "floor (engine defaults)", "floor (no hw compositing)"):
+        q = r"\s+[\d.]+\s*/\s*([\d.]+)\s*/\s*[\d.]+"  # p25 / median / p75
+        m = re.search(r"^" + re.escape(name) + q + q, text, re.MULTILINE)
+        if m:
+            out[name] = (float(m.group(1)), float(m.group(2)))
+    return out
+
+
+def bridge_figures(text):
+    """program -> (p50 us, p99 us)."""
+    out = {}
+    for name in ("echo floor", "framework"):
+        m = re.search(r"^" + re.escape(name) + r"\s+([\d.]+)\s+([\d.]+)", text, re.MULTILINE)
+        if m:
+            out[name] = (float(m.group(1)), float(m.group(2)))
+    return out
+
+
+def drain_figures(text):
+    """contender -> GiB/s."""
+    out = {}
+    for name in ("facility, dropped", "facility, listening", "cat > /dev/null"):
+        v = number(r"^\s+" + re.escape(name) + r"\s+[\d.]+ s\s+([\d.]+) GiB/s", text)
+        if v is not None:
+            out[name] = v
+    return out
+
+
+def resolve_figures(text):
+    """case -> (ns per request, allocations per request)."""
+    out = {}
+    try:
+        data = json.loads(text)
+    except ValueError:
+        return out
+    for b in data.get("benchmarks", []):
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6}.get(b.get("time_unit", "ns"), 1)
+        out[b["name"].split("/", 1)[-1]] = (b["real_time"] * scale, b.get("allocs", 0.0))
+    return out
+
+
+def spawn_figures(text):
+    return number(r"shown -> both spawned\s+([-\d.]+)", text)
+
+
+def sizes(path):
+    """(bytes on disk, bytes stripped) of an executable, or None."""
+    if not os.path.exists(path):
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        stripped = os.path.join(tmp, "stripped")
+        r = subprocess.run(["strip", "-o", stripped, path], capture_output=True)
+        return os.path.getsize(path), os.path.getsize(stripped) if r.returncode == 0 else None
+
+
+# ---------------------------------------------------------------- the table
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, measure, ours, floor, ratio, target, met):
+        verdict = "" if met is None else ("met" if met else "MISSED")
+        self.rows.append((measure, ours, floor, ratio, target, verdict))
+
+    def text(self):
+        head = ("measure", "ferroglen-os", "floor", "ratio", "target", "")
+        widths = [max(len(str(r[i])) for r in self.rows + [head]) for i in range(len(head))]
+        line = lambda r: "  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip()
+        return "\n".join([line(head), line(["-" * w for w in widths])] + [line(r) for r in self.rows])
+
+    def markdown(self):
+        head = ("Measure", "ferroglen-os", "Floor", "Ratio", "Target", "")
+        out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+        out += ["| " + " | ".join(str(c) for c in r) + " |" for r in self.rows]
+        return "\n".join(out)
+
+
+def ratio_row(table, measure, ours, floor, unit, fmt, target_text, target_ok):
+    if ours is None or floor is None:
+        table.add(measure, "n/a", "n/a", "", target_text, None)
+        return
+    r = ours / floor
+    table.add(measure, f"{ours:{fmt}} {unit}", f"{floor:{fmt}} {unit}", f"{r:.2f}", target_text,
+              target_ok(r) if target_ok else None)
+
+
+def build_table(results, build):
+    t = Table()
+    s = startup_figures(results["startup"].output)
+    app = s.get("ferroglen-os")
+    floors = {k: v for k, v in s.items() if k != "ferroglen-os"}
+    if app and floors:
+        faster_name = min(floors, key=lambda k: floors[k][0])
+        faster = floors[faster_name]
+        short = "no hw compositing" if "no hw" in faster_name else "engine defaults"
+        ratio_row(t, f"start-up to first paint (vs floor, {short})", app[0], faster[0], "ms", ".0f",
+                  "<= 1.05", lambda r: r <= 1.05)
+        ratio_row(t, f"PSS at first paint (vs floor, {short})", app[1], faster[1], "MiB", ".1f",
+                  "<= 1.05", lambda r: r <= 1.05)
+        for name, (ms, mib) in floors.items():
+            if name == faster_name:
+                continue
+            short = "no hw compositing" if "no hw" in name else "engine defaults"
+            ratio_row(t, f"start-up to first paint (vs floor, {short})", app[0], ms, "ms", ".0f", "", None)
+            ratio_row(t, f"PSS at first paint (vs floor, {short})", app[1], mib, "MiB", ".1f", "", None)
+    else:
+        t.add("start-up and PSS", "n/a", "n/a", "", "", None)
+
+    b = bridge_figures(results["bridge"].output)
+    ours, floor = b.get("framework"), b.get("echo floor")
+    ratio_row(t, "bridge round trip p50 (vs bare echo)", ours and ours[0], floor and floor[0], "us", ".1f",
+              "<= 1.2", lambda r: r <= 1.2)
+    ratio_row(t, "bridge round trip p99 (vs bare echo)", ours and ours[1], floor and floor[1], "us", ".1f", "", None)
+
+    d = drain_figures(results["drain"].output)
+    cat = d.get("cat > /dev/null")
+    ratio_row(t, "drain throughput, handles dropped (vs cat)", d.get("facility, dropped"), cat, "GiB/s", ".2f",
+              ">= 0.8", lambda r: r >= 0.8)
+    ratio_row(t, "drain throughput, every line received (vs cat)", d.get("facility, listening"), cat, "GiB/s",
+              ".2f", "", None)
+
+    res = resolve_figures(results["resolve"].output)
+    if res:
+        worst = max(res.values(), key=lambda v: v[0])
+        allocs = max(v[1] for v in res.values())
+        t.add(f"private-scheme resolution, slowest of {len(res)} addresses", f"{worst[0]:.0f} ns", "", "",
+              "< 1000 ns", worst[0] < 1000)
+        t.add("private-scheme resolution, heap allocations per request", f"{allocs:g}", "", "", "0", allocs == 0)
+    else:
+        t.add("private-scheme resolution", "n/a", "", "", "< 1000 ns", None)
+
+    spawn = spawn_figures(results["spawn"].output)
+    t.add("window shown to both services spawned", "n/a" if spawn is None else f"{spawn:.1f} ms", "", "", "", None)
+
+    app_size = sizes(os.path.join(build, "app/ferroglen-os"))
+    floor_size = sizes(os.path.join(build, "bench/webkit-floor"))
+    if app_size:
+        t.add("binary size (stripped)", f"{app_size[1] / 1024:.0f} KiB" if app_size[1] else "n/a",
+              f"{floor_size[1] / 1024:.0f} KiB" if floor_size and floor_size[1] else "", "", "", None)
+        t.add("binary size (as built, with symbols)", f"{app_size[0] / 1024:.0f} KiB",
+              f"{floor_size[0] / 1024:.0f} KiB" if floor_size else "", "", "", None)
+    return t
+
+
+def machine():
+    model = platform.processor() or "unknown processor"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    gpu = "a GPU render node" if any(n.startswith("renderD") for n in _listdir("/dev/dri")) else "no GPU"
+    return f"{os.cpu_count()} cores ({model}), {gpu}, Linux {platform.release()}"
+
+
+def _listdir(path):
+    try:
+        return os.listdir(path)
+    except OSError:
+        return []
+
+
+def main():
+    args = parse_args()
+    build = os.path.abspath(args.build)
+    bench = os.path.join(build, "bench")
+    py = sys.executable
+    quick = args.quick
+    benches = {
+        "startup": Bench("start-up to first paint and PSS (bench/startup.py)", [
+            py, "bench/startup.py", "--runs", "3" if quick else "11", "--app", os.path.join(build, "app/ferroglen-os"),
+            "--floor", os.path.join(bench, "webkit-floor"), "--paint-wait", os.path.join(bench, "paint-wait")]),
+        "bridge": Bench("bridge round trip (bench/bridge.py)", [
+            py, "bench/bridge.py", "--runs", "2" if quick else "7", "--bench", os.path.join(bench, "bridge-bench"),
+            "--floor", os.path.join(bench, "bridge-echo-floor")]),
+        "drain": Bench("drain throughput (bench/drain)", [
+            os.path.join(bench, "drain"), "--gib", "1" if quick else "4", "--rounds", "3" if quick else "7"]),
+        "resolve": Bench("private-scheme resolution (bench/resolve)", [
+            os.path.join(bench, "resolve"), "--benchmark_format=json",
+            "--benchmark_min_time=0.1" if quick else "--benchmark_min_time=0.5"]),
+        "spawn": Bench("window shown to services spawned (bench/spawn_time.py)", [
+            py, "bench/spawn_time.py", "--runs", "5" if quick else "15", "--app", os.path.join(build, "app/ferroglen-os"),
+            "--map-wait", os.path.join(bench, "map-wait"), "--stamp", os.path.join(bench, "spawn-stamp")]),
+    }
+    for b in benches.values():
+        b.run()
+
+    table = build_table(benches, build)
+    when = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
+    where = machine()
+    print(f"\nbenchmark report, {when}; {where}\n")
+    print(table.text())
+    failed = [b for b in benches.values() if b.error]
+    for b in failed:
+        print(f"\n{b.name} failed: {b.error}")
+
+    if args.write:
+        parts = [
+            "# Benchmark results",
+            "",
+            f"The latest output of `make bench`, {when}.",
+            "",
+            f"Machine: {where}.",
+            "",
+            "Release build. Each benchmark runs the program and its floor interleaved in one session;",
+            "ratios are ferroglen-os over the floor. Start-up is judged against the faster floor. PSS",
+            "is the whole process tree's, so it moves with what else runs on the machine; the ratio",
+            "is taken within one session.",
+            "",
+            table.markdown(),
+            "",
+            "## What each benchmark printed",
+        ]
+        for b in benches.values():
+            parts += ["", f"### {b.name}", "", "```"]
+            body = b.output.strip()
+            if b.name.startswith("private-scheme"):
+                res = resolve_figures(b.output)
+                body = "\n".join(f"{k:24s} {ns:8.1f} ns  allocs {a:g}" for k, (ns, a) in res.items()) or body
+            parts += [body or "(no output)"]
+            if b.error:
+                parts += [f"failed: {b.error}"]
+            parts += ["```"]
+        with open(args.write, "w") as f:
+            f.write("\n".join(parts) + "\n")
+        print(f"\nreport: written to {os.path.relpath(args.write, ROOT)}", file=sys.stderr)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
