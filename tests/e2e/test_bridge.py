@@ -250,9 +250,12 @@ class Bridge(unittest.TestCase):
             self.assertGreater(b, 0)
             # Judged on the anonymous memory (heaps): PSS also counts a share
             # of the libraries that the engine's own processes map too, which
-            # moves by megabytes as they come and go.
-            self.assertLess(f - b, 4 * 1024)
-            self.assertLess(s - b, 4 * 1024)
+            # moves by megabytes as they come and go. A sanitizer's quarantine
+            # holds on to freed memory by design, so there only the answers
+            # count.
+            if not os.environ.get("WEBSHELL_SANITIZED"):
+                self.assertLess(f - b, 4 * 1024)
+                self.assertLess(s - b, 4 * 1024)
             self.assertEqual(h.close(), 0)
 
 
