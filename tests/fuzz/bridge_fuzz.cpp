@@ -15,6 +15,7 @@
 #include "core/bridge/builtin_groups.hpp"
 #include "core/bridge/group_table.hpp"
 #include "core/runtime.hpp"
+#include "support/test_runtime.hpp"
 #include "fuzz_check.hpp"
 #include "webshell/app.hpp"
 #include "webshell/bridge.hpp"
@@ -30,41 +31,7 @@ namespace {
 using namespace webshell;
 
 // Every toolkit call succeeds; posted work runs when the target drains it.
-class QuietRuntime final : public Runtime {
- public:
-  explicit QuietRuntime(RuntimeOptions options) : options(std::move(options)) {}
-  [[nodiscard]] bool isMainThread() const override { return std::this_thread::get_id() == main; }
-  void post(std::function<void()> work) override {
-    std::lock_guard lock(mutex);
-    posted.push_back(std::move(work));
-  }
-  int run() override { return 0; }
-  void quit(int) override {}
-  Result<void> createWindow(const WindowCreateParams&) override { return success(); }
-  Result<void> setTitle(std::string_view, std::string_view) override { return success(); }
-  Result<void> setMinSize(std::string_view, std::optional<LogicalSize>) override { return success(); }
-  Result<void> setSize(std::string_view, LogicalSize) override { return success(); }
-  Result<void> closeWindow(std::string_view) override { return success(); }
-  Result<void> installMenu(const Menu&) override { return success(); }
-  [[nodiscard]] std::string runningAppName() const override { return "fuzz"; }
-
-  void drain() {
-    for (int rounds = 0; rounds < 16; ++rounds) {
-      std::deque<std::function<void()>> work;
-      {
-        std::lock_guard lock(mutex);
-        work.swap(posted);
-      }
-      if (work.empty()) return;
-      for (auto& w : work) w();
-    }
-  }
-
-  RuntimeOptions options;
-  std::thread::id main = std::this_thread::get_id();
-  std::mutex mutex;
-  std::deque<std::function<void()>> posted;
-};
+using QuietRuntime = webshell::testing::TestRuntime;
 
 const char* const kPages[] = {
     "webshell://localhost/index.html",
@@ -104,11 +71,7 @@ struct World {
     context.appConfig.content.frontendDir = std::string("dist");
     context.permissionPolicy = policy;
     Builder builder;
-    builder.runtime([this](const RuntimeOptions& options) -> Result<std::unique_ptr<Runtime>> {
-      auto rt = std::make_unique<QuietRuntime>(options);
-      runtime = rt.get();
-      return std::unique_ptr<Runtime>(std::move(rt));
-    });
+    builder.runtime(webshell::testing::testRuntimeFactory(&runtime));
     auto built = std::move(builder).build(std::move(context));
     FUZZ_CHECK(built.ok());
     app.emplace(std::move(built.value()));
@@ -162,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     ++answers->count;
     if (!r->ok()) answers->error = r->error().message;
   });
-  world.runtime->drain();
+  world.runtime->drainPosted();
 
   FUZZ_CHECK(answers->count <= 1);
   const bool keyed = body.size() > BridgeKey::kTextLength && body[BridgeKey::kTextLength] == '\n' &&

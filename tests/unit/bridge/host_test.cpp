@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/runtime.hpp"
+#include "support/test_runtime.hpp"
 #include "webshell/app.hpp"
 #include "webshell/bridge.hpp"
 
@@ -20,17 +21,10 @@ Result<std::unique_ptr<Runtime>> createPlatformRuntime(const RuntimeOptions& /*o
 
 namespace {
 
-class RecordingRuntime final : public Runtime {
+class RecordingRuntime final : public testing::TestRuntime {
  public:
-  explicit RecordingRuntime(RuntimeOptions options) : options(std::move(options)) {}
+  using TestRuntime::TestRuntime;
 
-  [[nodiscard]] bool isMainThread() const override { return std::this_thread::get_id() == mainThread; }
-  void post(std::function<void()> work) override {
-    std::lock_guard lock(mutex);
-    posted.push_back(std::move(work));
-  }
-  int run() override { return 0; }
-  void quit(int /*status*/) override {}
   Result<void> createWindow(const WindowCreateParams& params) override {
     scripts = params.initScripts;
     return success();
@@ -39,27 +33,10 @@ class RecordingRuntime final : public Runtime {
     titles.emplace_back(t);
     return success();
   }
-  Result<void> setMinSize(std::string_view, std::optional<LogicalSize>) override { return success(); }
-  Result<void> setSize(std::string_view, LogicalSize) override { return success(); }
-  Result<void> closeWindow(std::string_view) override { return success(); }
-  Result<void> installMenu(const Menu&) override { return success(); }
-  [[nodiscard]] std::string runningAppName() const override { return "test"; }
+  void runPosted() { drainPosted(1); }
 
-  void runPosted() {
-    std::deque<std::function<void()>> work;
-    {
-      std::lock_guard lock(mutex);
-      work.swap(posted);
-    }
-    for (auto& w : work) w();
-  }
-
-  RuntimeOptions options;
-  std::thread::id mainThread = std::this_thread::get_id();
   std::vector<std::string> scripts;
   std::vector<std::string> titles;
-  std::mutex mutex;
-  std::deque<std::function<void()>> posted;
 };
 
 // What one message got back: nothing yet, a value, or an error text.
@@ -77,11 +54,7 @@ class BridgeHostTest : public ::testing::Test {
     context.appConfig.windows = {main};
     context.appConfig.content.frontendDir = std::string("dist");
     context.permissionPolicy = std::move(policy);
-    builder.runtime([this](const RuntimeOptions& options) -> Result<std::unique_ptr<Runtime>> {
-      auto rt = std::make_unique<RecordingRuntime>(options);
-      runtime = rt.get();
-      return std::unique_ptr<Runtime>(std::move(rt));
-    });
+    builder.runtime(testing::testRuntimeFactory(&runtime));
     auto built = std::move(builder).build(std::move(context));
     ASSERT_TRUE(built) << built.error().message;
     app.emplace(std::move(built.value()));
@@ -181,14 +154,14 @@ TEST_F(BridgeHostTest, RegisteredCommandsAnswerAndRepliesFromOtherThreadsArePost
 
 TEST_F(BridgeHostTest, DroppedRequestsGetNoAnswerOneLineEachAndAreHeldWithinABound) {
   build(PermissionPolicy{});
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   std::vector<std::weak_ptr<Answer>> held;
   for (int i = 0; i < 300; ++i) {
     auto a = send(std::string(32, '0') + "\n" + R"({"command":"greet","args":{}})");
     EXPECT_FALSE(a->answered);
     held.push_back(a);
   }
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   std::string expected;
   for (int i = 0; i < 300; ++i) expected += "webshell: dropped a bridge request: the bridge key did not match\n";
   EXPECT_EQ(err, expected);

@@ -5,16 +5,13 @@
 // ran on, and destroys a closed window later, from the loop, as a toolkit
 // does.
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "core/runtime.hpp"
+#include "support/test_runtime.hpp"
 
 namespace webshell::testing {
 
@@ -39,46 +36,18 @@ struct Journal {
   }
 };
 
-class LoopRuntime final : public Runtime {
+class LoopRuntime final : public TestRuntime {
  public:
-  LoopRuntime(RuntimeOptions options, std::shared_ptr<Journal> journal)
-      : options_(std::move(options)), journal_(std::move(journal)), main_(std::this_thread::get_id()) {}
+  LoopRuntime(const RuntimeOptions& options, std::shared_ptr<Journal> journal)
+      : TestRuntime(options), journal_(std::move(journal)) {}
 
   static RuntimeFactory factory(std::shared_ptr<Journal> journal) {
-    return [journal](const RuntimeOptions& options) -> Result<std::unique_ptr<Runtime>> {
-      return std::unique_ptr<Runtime>(std::make_unique<LoopRuntime>(options, journal));
-    };
-  }
-
-  [[nodiscard]] bool isMainThread() const override { return std::this_thread::get_id() == main_; }
-
-  void post(std::function<void()> work) override {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
-    ready_.notify_one();
+    return testRuntimeFactory<LoopRuntime>(nullptr, std::move(journal));
   }
 
   int run() override {
-    options_.callbacks.onFirstEvent();
-    std::unique_lock lock(mutex_);
-    while (!quit_) {
-      ready_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-      while (!quit_ && !queue_.empty()) {
-        auto work = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        work();
-        lock.lock();
-      }
-    }
-    return status_;
-  }
-
-  void quit(int status) override {
-    std::lock_guard lock(mutex_);
-    if (!quit_) status_ = status;
-    quit_ = true;
-    ready_.notify_one();
+    options.callbacks.onFirstEvent();
+    return TestRuntime::run();
   }
 
   Result<void> createWindow(const WindowCreateParams& params) override {
@@ -98,11 +67,10 @@ class LoopRuntime final : public Runtime {
   Result<void> closeWindow(std::string_view label) override {
     auto r = record("close", label, "");
     if (open_.erase(std::string(label)) != 0) {
-      post([this, l = std::string(label)] { options_.callbacks.onWindowDestroyed(l); });
+      post([this, l = std::string(label)] { options.callbacks.onWindowDestroyed(l); });
     }
     return r;
   }
-  Result<void> installMenu(const Menu&) override { return success(); }
   [[nodiscard]] std::string runningAppName() const override { return "loop"; }
 
  private:
@@ -114,15 +82,8 @@ class LoopRuntime final : public Runtime {
     return success();
   }
 
-  RuntimeOptions options_;
   std::shared_ptr<Journal> journal_;
-  std::thread::id main_;
   std::set<std::string> open_;  // main thread only
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> queue_;
-  bool quit_ = false;
-  int status_ = 0;
 };
 
 }  // namespace webshell::testing

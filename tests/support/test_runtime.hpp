@@ -1,0 +1,100 @@
+#pragma once
+
+// A runtime without a display, for tests of the core. Its event loop is a
+// plain queue owned by the thread that built the app: run() serves it until
+// quit(), and drainPosted() runs what is queued at once. Every toolkit call
+// succeeds and does nothing; a test's own runtime overrides what it watches.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/runtime.hpp"
+
+namespace webshell::testing {
+
+class TestRuntime : public Runtime {
+ public:
+  explicit TestRuntime(RuntimeOptions opts = {}) : options(std::move(opts)) {}
+
+  [[nodiscard]] bool isMainThread() const override { return std::this_thread::get_id() == mainThread_; }
+
+  void post(std::function<void()> work) override {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(std::move(work));
+    ready_.notify_one();
+  }
+
+  int run() override {
+    std::unique_lock lock(queueMutex_);
+    while (!quit_) {
+      ready_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      while (!quit_ && !queue_.empty()) {
+        auto work = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        work();
+        lock.lock();
+      }
+    }
+    return status_;
+  }
+
+  // The first request decides the status, as the core's own exit does.
+  void quit(int status) override {
+    std::lock_guard lock(queueMutex_);
+    if (!quit_) status_ = status;
+    quit_ = true;
+    ready_.notify_one();
+  }
+
+  // Runs queued work on the calling thread, including work that it queues in
+  // turn, for at most `rounds` rounds.
+  void drainPosted(int rounds = 16) {
+    for (int i = 0; i < rounds; ++i) {
+      std::deque<std::function<void()>> work;
+      {
+        std::lock_guard lock(queueMutex_);
+        work.swap(queue_);
+      }
+      if (work.empty()) return;
+      for (auto& w : work) w();
+    }
+  }
+
+  Result<void> createWindow(const WindowCreateParams& /*params*/) override { return success(); }
+  Result<void> setTitle(std::string_view /*label*/, std::string_view /*title*/) override { return success(); }
+  Result<void> setMinSize(std::string_view /*label*/, std::optional<LogicalSize> /*size*/) override {
+    return success();
+  }
+  Result<void> setSize(std::string_view /*label*/, LogicalSize /*size*/) override { return success(); }
+  Result<void> closeWindow(std::string_view /*label*/) override { return success(); }
+  Result<void> installMenu(const Menu& /*menu*/) override { return success(); }
+  [[nodiscard]] std::string runningAppName() const override { return "test"; }
+
+  RuntimeOptions options;
+
+ private:
+  std::thread::id mainThread_ = std::this_thread::get_id();
+  std::mutex queueMutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+  bool quit_ = false;
+  int status_ = 0;
+};
+
+// A factory for Builder::runtime that makes a T from the options and the
+// arguments given here, and tells the test where it is.
+template <class T, class... Args>
+RuntimeFactory testRuntimeFactory(T** made, Args... args) {
+  return [made, args...](const RuntimeOptions& options) -> Result<std::unique_ptr<Runtime>> {
+    auto runtime = std::make_unique<T>(options, args...);
+    if (made) *made = runtime.get();
+    return std::unique_ptr<Runtime>(std::move(runtime));
+  };
+}
+
+}  // namespace webshell::testing
