@@ -1,6 +1,7 @@
 """Shared pieces of the end-to-end tests: a private X display with a window
 manager, the program under test, and what X says about its window."""
 
+import atexit
 import contextlib
 import os
 import re
@@ -83,6 +84,9 @@ class App:
     def __init__(self, display, exe, cwd, extra_env=None, path_prefix=(FAKES,), args=()):
         self.display = display
         self.log_dir = Path(tempfile.mkdtemp(prefix="e2e-svc-"))
+        # Tests read the services' records up to their last line; the folder
+        # goes when the test process ends.
+        atexit.register(shutil.rmtree, self.log_dir, True)
         env = dict(display.env)
         env["PATH"] = os.pathsep.join([str(p) for p in path_prefix] + [env.get("PATH", "")])
         env["FAKE_SERVICE_LOG"] = str(self.log_dir)

@@ -116,8 +116,10 @@ Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
   webkit_settings_set_enable_javascript(settings, !spec.javascriptDisabled);
   webkit_settings_set_enable_developer_extras(settings, spec.devtools.value_or(false));
   if (spec.userAgent) webkit_settings_set_user_agent(settings, spec.userAgent->c_str());
-  webkit_settings_set_hardware_acceleration_policy(
-      settings, hasRenderNode() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // With a GPU the engine's own choice stands.
+  if (!hasRenderNode()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   w.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
                                            "user-content-manager", manager.get(), nullptr));
