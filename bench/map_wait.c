@@ -18,12 +18,12 @@ static long long nowNs(void) {
   return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   double timeout = 30;
   for (int i = 1; i + 1 < argc; ++i) {
     if (!strcmp(argv[i], "--timeout")) timeout = atof(argv[i + 1]);
   }
-  Display *dpy = XOpenDisplay(NULL);
+  Display* dpy = XOpenDisplay(NULL);
   if (!dpy) {
     fprintf(stderr, "map-wait: cannot open display\n");
     return 2;

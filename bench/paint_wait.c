@@ -29,12 +29,11 @@ static long long nowNs(void) {
 }
 
 /* 0 dark, 1 neither, 2 light */
-static int shade(XImage *img, int x, int y) {
+static int shade(XImage* img, int x, int y) {
   unsigned long p;
   if (img->bits_per_pixel == 32 && img->byte_order == LSBFirst) {
-    const unsigned char *row = (const unsigned char *)img->data + (long)y * img->bytes_per_line;
-    p = (unsigned long)row[4 * x] | (unsigned long)row[4 * x + 1] << 8 |
-        (unsigned long)row[4 * x + 2] << 16;
+    const unsigned char* row = (const unsigned char*)img->data + (long)y * img->bytes_per_line;
+    p = (unsigned long)row[4 * x] | (unsigned long)row[4 * x + 1] << 8 | (unsigned long)row[4 * x + 2] << 16;
   } else {
     p = XGetPixel(img, x, y);
   }
@@ -48,7 +47,7 @@ static int shade(XImage *img, int x, int y) {
   return 1;
 }
 
-static int headingVisible(XImage *img) {
+static int headingVisible(XImage* img) {
   static int bands[4096];
   int nbands = img->height / Band + 1;
   if (nbands > 4096) nbands = 4096;
@@ -56,7 +55,10 @@ static int headingVisible(XImage *img) {
   for (int x = 0; x < img->width; ++x) {
     int y = 0;
     while (y < img->height) {
-      if (shade(img, x, y) != 2) { ++y; continue; }
+      if (shade(img, x, y) != 2) {
+        ++y;
+        continue;
+      }
       /* y is light; measure the non-light run after it */
       int start = y + 1, dark = 0, end = start;
       while (end < img->height) {
@@ -77,7 +79,7 @@ static int headingVisible(XImage *img) {
   return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   unsigned w = 800, h = 400;
   int rx = 0, ry = 0;
   long intervalUs = 2000;
@@ -94,7 +96,7 @@ int main(int argc, char **argv) {
     }
   }
 
-  Display *dpy = XOpenDisplay(NULL);
+  Display* dpy = XOpenDisplay(NULL);
   if (!dpy) {
     fprintf(stderr, "paint-wait: cannot open display\n");
     return 2;
@@ -104,7 +106,7 @@ int main(int argc, char **argv) {
   struct timespec pause = {intervalUs / 1000000, (intervalUs % 1000000) * 1000};
   int armed = 0;
   for (;;) {
-    XImage *img = XGetImage(dpy, root, rx, ry, w, h, AllPlanes, ZPixmap);
+    XImage* img = XGetImage(dpy, root, rx, ry, w, h, AllPlanes, ZPixmap);
     long long t = nowNs();
     if (!img) {
       fprintf(stderr, "paint-wait: cannot read the screen\n");

@@ -44,8 +44,8 @@ void resolve(benchmark::State& state, const char* address) {
     auto response = webshell::resolveAssetRequest(table, kRoot, address);
     benchmark::DoNotOptimize(response);
   }
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK_CAPTURE(resolve, root, "webshell://localhost");

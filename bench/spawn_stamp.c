@@ -8,18 +8,18 @@
 #include <time.h>
 #include <unistd.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   (void)argc;
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const char *dir = getenv("SPAWN_STAMP_DIR");
+  const char* dir = getenv("SPAWN_STAMP_DIR");
   if (!dir) return 1;
-  const char *name = strrchr(argv[0], '/');
+  const char* name = strrchr(argv[0], '/');
   name = name ? name + 1 : argv[0];
   char path[4096], tmp[4096];
   snprintf(path, sizeof path, "%s/%s", dir, name);
   snprintf(tmp, sizeof tmp, "%s/.%s.%d", dir, name, (int)getpid());
-  FILE *f = fopen(tmp, "w");
+  FILE* f = fopen(tmp, "w");
   if (!f) return 1;
   fprintf(f, "%lld %d\n", (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec, (int)getpid());
   fclose(f);

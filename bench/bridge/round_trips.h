@@ -8,30 +8,30 @@
 #include <time.h>
 
 typedef struct {
-  long long *stamps; /* nanoseconds, monotonic */
+  long long* stamps; /* nanoseconds, monotonic */
   long count;
   long capacity;
 } RoundTrips;
 
-static inline void roundTripsStamp(RoundTrips *t) {
+static inline void roundTripsStamp(RoundTrips* t) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   if (t->count == t->capacity) {
     t->capacity = t->capacity ? t->capacity * 2 : 65536;
-    t->stamps = (long long *)realloc(t->stamps, (size_t)t->capacity * sizeof *t->stamps);
+    t->stamps = (long long*)realloc(t->stamps, (size_t)t->capacity * sizeof *t->stamps);
     if (!t->stamps) abort();
   }
   t->stamps[t->count++] = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-static inline int roundTripsCompare(const void *a, const void *b) {
-  long long x = *(const long long *)a, y = *(const long long *)b;
+static inline int roundTripsCompare(const void* a, const void* b) {
+  long long x = *(const long long*)a, y = *(const long long*)b;
   return (x > y) - (x < y);
 }
 
 /* The round trips between the arrivals after the first `warmUp` messages,
  * not counting the report's own arrival (the last stamp). */
-static inline void roundTripsPrint(RoundTrips *t, long warmUp) {
+static inline void roundTripsPrint(RoundTrips* t, long warmUp) {
   long first = warmUp, last = t->count - 2; /* the last request's stamp */
   long n = last - first;
   if (n < 1) {
@@ -39,7 +39,7 @@ static inline void roundTripsPrint(RoundTrips *t, long warmUp) {
     fflush(stdout);
     return;
   }
-  long long *d = (long long *)malloc((size_t)n * sizeof *d);
+  long long* d = (long long*)malloc((size_t)n * sizeof *d);
   if (!d) abort();
   double sum = 0;
   for (long i = 0; i < n; ++i) {

@@ -15,15 +15,14 @@
 
 #include "floor_page.h"
 
-static void servePage(WebKitURISchemeRequest *request, gpointer userData) {
+static void servePage(WebKitURISchemeRequest* request, gpointer userData) {
   (void)userData;
-  GInputStream *stream =
-      g_memory_input_stream_new_from_data(floorPage, (gssize)sizeof floorPage, NULL);
+  GInputStream* stream = g_memory_input_stream_new_from_data(floorPage, (gssize)sizeof floorPage, NULL);
   webkit_uri_scheme_request_finish(request, stream, (gint64)sizeof floorPage, "text/html");
   g_object_unref(stream);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
 
   gboolean noAccel = FALSE;
@@ -36,19 +35,17 @@ int main(int argc, char **argv) {
     }
   }
 
-  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), "floor",
-                                         servePage, NULL, NULL);
+  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), "floor", servePage, NULL, NULL);
 
-  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "WebKit floor");
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
-  GtkWidget *view = webkit_web_view_new();
+  GtkWidget* view = webkit_web_view_new();
   if (noAccel) {
-    webkit_settings_set_hardware_acceleration_policy(
-        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "floor://localhost/");

@@ -15,8 +15,8 @@
 #include "core/bridge/builtin_groups.hpp"
 #include "core/bridge/group_table.hpp"
 #include "core/runtime.hpp"
-#include "support/test_runtime.hpp"
 #include "fuzz_check.hpp"
+#include "support/test_runtime.hpp"
 #include "webshell/app.hpp"
 #include "webshell/bridge.hpp"
 
@@ -42,14 +42,17 @@ const char* const kPages[] = {
 
 PermissionPolicy grantEverything() {
   PermissionPolicy policy;
-  const GrantEntry own{.origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}};
+  const GrantEntry own{
+      .origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}};
   for (const auto& group : builtinGroupTable()) {
     for (auto op : group.operations) {
       policy.allowed[std::string(group.name) + ":" + std::string(op)] = {own};
     }
   }
-  policy.allowed["window:title"].push_back(GrantEntry{
-      .origin = RemoteCondition{"https://*.example.com/*"}, .windowPatterns = {"*"}, .webviewPatterns = {}, .scopeId = {}});
+  policy.allowed["window:title"].push_back(GrantEntry{.origin = RemoteCondition{"https://*.example.com/*"},
+                                                      .windowPatterns = {"*"},
+                                                      .webviewPatterns = {},
+                                                      .scopeId = {}});
   policy.allowed["echo"] = {own};
   policy.denied["window:close"] = {own};  // denied wins over the grant above
   return policy;
@@ -81,13 +84,14 @@ struct World {
         .policy = &policy,
         .originRules = rules,
         .groups = builtinGroups(),
-        .appCommands = [](const AppHandle&, const Invocation& inv, Reply reply) {
-          if (inv.operation == "echo") {
-            reply(inv.arguments);
-          } else {
-            reply(Error{notFoundText(inv.operation)});
-          }
-        },
+        .appCommands =
+            [](const AppHandle&, const Invocation& inv, Reply reply) {
+              if (inv.operation == "echo") {
+                reply(inv.arguments);
+              } else {
+                reply(Error{notFoundText(inv.operation)});
+              }
+            },
         .logLine = [](std::string_view) {},
         .key = key,
     });
@@ -114,10 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                               .webviewLabel = (mode & 8) ? "other" : "main",
                               .pageUrl = kPages[(mode >> 1) & 3],
                               .body = body};
-  const auto outcome = decideBridgeRequest(
-      {.policy = world.policy, .key = world.key, .originRules = world.rules},
-      {.windowLabel = message.windowLabel, .webviewLabel = message.webviewLabel, .pageUrl = message.pageUrl,
-       .body = message.body});
+  const auto outcome = decideBridgeRequest({.policy = world.policy, .key = world.key, .originRules = world.rules},
+                                           {.windowLabel = message.windowLabel,
+                                            .webviewLabel = message.webviewLabel,
+                                            .pageUrl = message.pageUrl,
+                                            .body = message.body});
 
   auto answers = std::make_shared<Answers>();
   world.host->handle(world.app->handle(), message, [answers](std::optional<Result<nlohmann::json>> r) {

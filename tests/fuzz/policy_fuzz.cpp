@@ -22,7 +22,11 @@ std::optional<std::vector<std::string>> units(std::string_view s) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    std::size_t n = c < 0x80                   ? 1
+                    : (c >= 0xC2 && c <= 0xDF) ? 2
+                    : (c >= 0xE0 && c <= 0xEF) ? 3
+                    : (c >= 0xF0 && c <= 0xF4) ? 4
+                                               : 0;
     if (n == 0 || i + n > s.size()) return std::nullopt;
     for (std::size_t k = 1; k < n; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return std::nullopt;
@@ -134,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (in.ConsumeIntegralInRange<int>(0, 5) == 0) policy.denied[command] = {};
   }
 
-  const std::string command = in.ConsumeBool() ? kCommands[in.ConsumeIntegralInRange<std::size_t>(0, 3)]
-                                               : in.ConsumeRandomLengthString(20);
+  const std::string command =
+      in.ConsumeBool() ? kCommands[in.ConsumeIntegralInRange<std::size_t>(0, 3)] : in.ConsumeRandomLengthString(20);
   const std::string windowLabel = piece(in, 6);
   const std::string webviewLabel = piece(in, 6);
   const bool own = in.ConsumeBool();

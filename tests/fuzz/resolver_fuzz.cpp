@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   if (mode & 1) address.insert(0, "webshell://localhost/");
 
   const bool full = (mode & 2) == 0;
-  const webshell::WebAssetTable table = full ? webshell::WebAssetTable(kFull, {}, {})
-                                             : webshell::WebAssetTable(kPartial, {}, {});
+  const webshell::WebAssetTable table =
+      full ? webshell::WebAssetTable(kFull, {}, {}) : webshell::WebAssetTable(kPartial, {}, {});
   const auto r = webshell::resolveAssetRequest(table, kRoot, address);
 
   FUZZ_CHECK(r.allowOrigin == kRoot.origin);

@@ -10,7 +10,8 @@ using webshell::Result;
 
 Result<AppConfig> makeAppConfig(const TextConstants& text) {
   auto devAddress = webshell::Url::parse(text.devAddress);
-  if (!devAddress) return Error{"development address \"" + std::string(text.devAddress) + "\": " + devAddress.error().message};
+  if (!devAddress)
+    return Error{"development address \"" + std::string(text.devAddress) + "\": " + devAddress.error().message};
 
   webshell::WindowSpec main{
       .label = "main",

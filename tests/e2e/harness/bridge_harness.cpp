@@ -70,25 +70,32 @@ int main(int argc, char** argv) {
       .facilities = {},
   };
   context.packageInfo.name = "Bridge Harness";
-  context.packageInfo.version = webshell::SemVer{.major = 0, .minor = 1, .patch = 0, .preRelease = "", .buildMetadata = ""};
+  context.packageInfo.version =
+      webshell::SemVer{.major = 0, .minor = 1, .patch = 0, .preRelease = "", .buildMetadata = ""};
   context.packageInfo.packageName = "bridge-harness";
   context.webAssets = bridgeHarnessPages();
   context.permissionPolicy = ferroglen::makePermissionPolicy();
-  context.permissionPolicy.allowed["harness_report"] = {webshell::GrantEntry{
-      .origin = webshell::RemoteCondition{"http://127.0.0.1:*"}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}}};
-  context.permissionPolicy.allowed["harness_echo"] = {webshell::GrantEntry{
-      .origin = webshell::RemoteCondition{"http://127.0.0.1:*/navigating.html"}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}}};
+  context.permissionPolicy.allowed["harness_report"] = {
+      webshell::GrantEntry{.origin = webshell::RemoteCondition{"http://127.0.0.1:*"},
+                           .windowPatterns = {"main"},
+                           .webviewPatterns = {},
+                           .scopeId = {}}};
+  context.permissionPolicy.allowed["harness_echo"] = {
+      webshell::GrantEntry{.origin = webshell::RemoteCondition{"http://127.0.0.1:*/navigating.html"},
+                           .windowPatterns = {"main"},
+                           .webviewPatterns = {},
+                           .scopeId = {}}};
 
   webshell::Builder builder;
   builder
       .command("harness_report",
-                          [](const AppHandle&, const Invocation& inv, Reply reply) {
-                            std::cout << "REPORT " << inv.arguments.dump(-1, ' ', false, json::error_handler_t::replace)
-                                      << std::endl;
-                            reply(json(nullptr));
-                          })
-                 .command("harness_echo", [](const AppHandle&, const Invocation& inv, Reply reply) { reply(inv.arguments); })
-                 .command("harness_pss", [](const AppHandle&, const Invocation&, Reply reply) { reply(memoryKiB()); });
+               [](const AppHandle&, const Invocation& inv, Reply reply) {
+                 std::cout << "REPORT " << inv.arguments.dump(-1, ' ', false, json::error_handler_t::replace)
+                           << std::endl;
+                 reply(json(nullptr));
+               })
+      .command("harness_echo", [](const AppHandle&, const Invocation& inv, Reply reply) { reply(inv.arguments); })
+      .command("harness_pss", [](const AppHandle&, const Invocation&, Reply reply) { reply(memoryKiB()); });
   auto app = std::move(builder).build(std::move(context));
   if (!app) {
     std::cerr << "bridge_harness: " << app.error().message << "\n";

@@ -43,8 +43,8 @@ TEST(AppContext, CarriesTheProductsConfiguration) {
   EXPECT_FALSE(config.security.csp.has_value());
   EXPECT_FALSE(config.packaging.publisher || config.packaging.copyright);
   EXPECT_EQ(config.packaging.icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                      "icons/icon.icns", "icons/icon.ico"}));
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                      "icons/icon.ico"}));
   ASSERT_EQ(config.facilities.size(), 1u);
   EXPECT_EQ(config.facilities.at("shell"), (nlohmann::json{{"open", true}}));
 

@@ -6,9 +6,10 @@ namespace webshell {
 namespace {
 
 const BridgeKey kKey = BridgeKey::fromBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
-const OriginRules kRules{.schemeRoot = SchemeRoot{.scheme = "webshell", .host = "localhost", .origin = "webshell://localhost"},
-                         .baseAddress = std::nullopt,
-                         .contentSchemes = {}};
+const OriginRules kRules{
+    .schemeRoot = SchemeRoot{.scheme = "webshell", .host = "localhost", .origin = "webshell://localhost"},
+    .baseAddress = std::nullopt,
+    .contentSchemes = {}};
 constexpr const char* kOwnPage = "webshell://localhost/";
 constexpr const char* kRemotePage = "http://127.0.0.1:3000/";
 
@@ -18,8 +19,9 @@ std::string body(std::string_view command, std::string_view args = "{}") {
 
 BridgeOutcome decide(const PermissionPolicy& policy, std::string_view bodyText, std::string_view page = kOwnPage,
                      std::string_view window = "main") {
-  return decideBridgeRequest(BridgeDecisionInputs{.policy = policy, .key = kKey, .originRules = kRules},
-                             IncomingMessage{.windowLabel = window, .webviewLabel = window, .pageUrl = page, .body = bodyText});
+  return decideBridgeRequest(
+      BridgeDecisionInputs{.policy = policy, .key = kKey, .originRules = kRules},
+      IncomingMessage{.windowLabel = window, .webviewLabel = window, .pageUrl = page, .body = bodyText});
 }
 
 // A compact name for an outcome, so that tables read as tables.
@@ -58,7 +60,7 @@ TEST(DecideBridgeRequest, WithoutTheRightKeyARequestIsDroppedBeforeAnythingElse)
       "",
       "garbage",
       wrongKey,
-      kKey.text(),                                            // no line feed, no body
+      kKey.text(),                                             // no line feed, no body
       kKey.text() + " " + R"({"command":"greet","args":{}})",  // wrong separator
       kKey.text().substr(1) + "\n" + R"({"command":"greet","args":{}})",
       "\n" + kKey.text() + "\n{}",
@@ -81,7 +83,8 @@ TEST(DecideBridgeRequest, TheProductsEmptyPolicyRefusesAllButOwnAppCommandsAndCh
       {body("app:version"), kOwnPage, "refuse: Command app:version not allowed by ACL"},
       {body("window:no_such_operation"), kOwnPage, "refuse: Command window:no_such_operation not allowed by ACL"},
       {body("nosuchgroup:op"), kOwnPage, "refuse: Command nosuchgroup:op not allowed by ACL"},
-      {body("shell:open", R"({"path":"https://example.com"})"), kOwnPage, "refuse: Command shell:open not allowed by ACL"},
+      {body("shell:open", R"({"path":"https://example.com"})"), kOwnPage,
+       "refuse: Command shell:open not allowed by ACL"},
       {body("webview:print"), kOwnPage, "refuse: Command webview:print not allowed by ACL"},
       {body("window:start_dragging"), kOwnPage, "refuse: Command window:start_dragging not allowed by ACL"},
       {body("window:set_title"), kRemotePage, "refuse: Command window:set_title not allowed by ACL"},
@@ -102,8 +105,11 @@ TEST(DecideBridgeRequest, TheProductsEmptyPolicyRefusesAllButOwnAppCommandsAndCh
 
 TEST(DecideBridgeRequest, GrantsLetRequestsThroughByOriginAndLabel) {
   PermissionPolicy policy;
-  auto own = GrantEntry{.origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}};
-  auto remote = GrantEntry{.origin = RemoteCondition{"http://127.0.0.1:3000"}, .windowPatterns = {"*"}, .webviewPatterns = {},
+  auto own =
+      GrantEntry{.origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}};
+  auto remote = GrantEntry{.origin = RemoteCondition{"http://127.0.0.1:3000"},
+                           .windowPatterns = {"*"},
+                           .webviewPatterns = {},
                            .scopeId = {}};
   policy.allowed["window:set_title"] = {own};
   policy.allowed["event:listen"] = {own, remote};

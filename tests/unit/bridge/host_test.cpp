@@ -118,7 +118,8 @@ TEST_F(BridgeHostTest, TheEmptyPolicyRefusesAndNothingReachesTheWindow) {
 
 TEST_F(BridgeHostTest, AGrantReachesTheGroupAndAnUnknownOperationIsThenNotFound) {
   PermissionPolicy policy;
-  auto own = GrantEntry{.origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}};
+  auto own =
+      GrantEntry{.origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}};
   policy.allowed["window:set_title"] = {own};
   policy.allowed["app:version"] = {own};
   policy.allowed["window:no_such_operation"] = {own};
@@ -141,7 +142,10 @@ TEST_F(BridgeHostTest, AGrantReachesTheGroupAndAnUnknownOperationIsThenNotFound)
 TEST_F(BridgeHostTest, RegisteredCommandsAnswerAndRepliesFromOtherThreadsArePostedBack) {
   Builder builder;
   builder.command("later", [](const AppHandle&, const Invocation& inv, Reply reply) {
-    std::thread([reply, args = inv.arguments] { reply(args); reply(nlohmann::json("second answer")); }).join();
+    std::thread([reply, args = inv.arguments] {
+      reply(args);
+      reply(nlohmann::json("second answer"));
+    }).join();
   });
   build(PermissionPolicy{}, std::move(builder));
 

@@ -58,8 +58,10 @@ TEST(DecodeBridgeRequest, RefusesBadInputWithAClearTextThatDoesNotEchoIt) {
       {R"({"command":"x","args":[1]})", "Invalid bridge message: \"args\" must be an object"},
       {R"({"command":"x","args":"str"})", "Invalid bridge message: \"args\" must be an object"},
       {R"({"command":"channel:fetch","args":{}})", "Invalid bridge message: \"args.id\" must be a channel number"},
-      {R"({"command":"channel:fetch","args":{"id":-1}})", "Invalid bridge message: \"args.id\" must be a channel number"},
-      {R"({"command":"channel:fetch","args":{"id":"1"}})", "Invalid bridge message: \"args.id\" must be a channel number"},
+      {R"({"command":"channel:fetch","args":{"id":-1}})",
+       "Invalid bridge message: \"args.id\" must be a channel number"},
+      {R"({"command":"channel:fetch","args":{"id":"1"}})",
+       "Invalid bridge message: \"args.id\" must be a channel number"},
       {deep, "Invalid bridge message: expected an object"},  // exactly at the limit parses
       {tooDeep, "Invalid bridge message: nested deeper than 64 levels"},
       {std::string(100000, '['), "Invalid bridge message: nested deeper than 64 levels"},

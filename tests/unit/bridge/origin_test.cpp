@@ -6,9 +6,10 @@ namespace webshell {
 namespace {
 
 OriginRules schemeRules() {
-  return OriginRules{.schemeRoot = SchemeRoot{.scheme = "webshell", .host = "localhost", .origin = "webshell://localhost"},
-                     .baseAddress = std::nullopt,
-                     .contentSchemes = {}};
+  return OriginRules{
+      .schemeRoot = SchemeRoot{.scheme = "webshell", .host = "localhost", .origin = "webshell://localhost"},
+      .baseAddress = std::nullopt,
+      .contentSchemes = {}};
 }
 
 bool isOwn(std::string_view url, const OriginRules& rules) {
@@ -26,7 +27,7 @@ TEST(RequestOrigin, OwnContentIsThePrivateSchemeWithItsHostAndNothingElse) {
       {"webshell://localhost/", true},
       {"webshell://localhost/index.html", true},
       {"webshell://localhost/deep/path/page?x=1#top", true},
-      {"WEBSHELL://LOCALHOST/", true},  // scheme and host compare in lower case
+      {"WEBSHELL://LOCALHOST/", true},       // scheme and host compare in lower case
       {"webshell://localhost:8080/", true},  // same scheme and host, by the first test
       // development server and other schemes
       {"http://localhost:3000/", false},

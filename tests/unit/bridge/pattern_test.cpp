@@ -14,8 +14,8 @@ struct GlobCase {
 TEST(GlobMatches, FollowsTheDocumentedSyntax) {
   const GlobCase cases[] = {
       {"main", "main", true},
-      {"main", "Main", false},  // case-sensitive
-      {"main", "main ", false}, // whole text
+      {"main", "Main", false},   // case-sensitive
+      {"main", "main ", false},  // whole text
       {"main", "mai", false},
       {"*", "", true},
       {"*", "anything at all", true},

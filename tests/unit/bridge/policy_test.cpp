@@ -6,13 +6,18 @@
 namespace webshell {
 namespace {
 
-GrantEntry own(std::vector<std::string> windows, std::vector<std::string> webviews, std::optional<std::uint64_t> scope = {}) {
-  return GrantEntry{.origin = OwnContentCondition{}, .windowPatterns = std::move(windows),
-                    .webviewPatterns = std::move(webviews), .scopeId = scope};
+GrantEntry own(std::vector<std::string> windows, std::vector<std::string> webviews,
+               std::optional<std::uint64_t> scope = {}) {
+  return GrantEntry{.origin = OwnContentCondition{},
+                    .windowPatterns = std::move(windows),
+                    .webviewPatterns = std::move(webviews),
+                    .scopeId = scope};
 }
 GrantEntry remote(std::string pattern, std::vector<std::string> windows, std::vector<std::string> webviews) {
-  return GrantEntry{.origin = RemoteCondition{std::move(pattern)}, .windowPatterns = std::move(windows),
-                    .webviewPatterns = std::move(webviews), .scopeId = {}};
+  return GrantEntry{.origin = RemoteCondition{std::move(pattern)},
+                    .windowPatterns = std::move(windows),
+                    .webviewPatterns = std::move(webviews),
+                    .scopeId = {}};
 }
 
 // A made-up policy: nothing like it ships, but it shows each rule at work.
@@ -22,7 +27,7 @@ PermissionPolicy madeUpPolicy() {
   p.allowed["window:close"] = {own({}, {"panel-*"})};
   p.allowed["event:listen"] = {own({"main"}, {}), remote("http://127.0.0.1:3000", {}, {"*"})};
   p.allowed["shell:open"] = {own({"main"}, {})};
-  p.denied["shell:open"] = {};  // denied wins over allowed
+  p.denied["shell:open"] = {};    // denied wins over allowed
   p.allowed["app:version"] = {};  // held, but no entry admits anything
   p.allowed["greet"] = {own({"main"}, {})};
   return p;
@@ -93,7 +98,8 @@ TEST(FindGrants, ReturnsTheEntriesThemselvesWithTheirScopes) {
 
 TEST(FindGrants, TheEmptyPolicyRefusesEverything) {
   const PermissionPolicy empty;
-  for (const char* command : {"window:set_title", "event:listen", "app:version", "shell:open", "channel:fetch", "greet"}) {
+  for (const char* command :
+       {"window:set_title", "event:listen", "app:version", "shell:open", "channel:fetch", "greet"}) {
     EXPECT_FALSE(empty.findGrants(command, "main", "main", OwnContent{})) << command;
     EXPECT_FALSE(empty.findGrants(command, "main", "main", RemoteContent{"http://127.0.0.1:3000/"})) << command;
   }

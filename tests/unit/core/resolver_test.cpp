@@ -8,8 +8,7 @@
 namespace webshell {
 namespace {
 
-constexpr std::string_view kPage =
-    "<!DOCTYPE html><html><head><title>T</title></head><body><h1>T</h1></body></html>\n";
+constexpr std::string_view kPage = "<!DOCTYPE html><html><head><title>T</title></head><body><h1>T</h1></body></html>\n";
 constexpr std::string_view kScript = "console.log(1)";
 constexpr std::string_view kDocs = "docs index";
 
@@ -118,7 +117,8 @@ TEST(AssetResolution, HostileAddressesNeverReadOutOfBounds) {
   std::string escapes = "webshell://localhost/";
   for (int i = 0; i < 5000; ++i) escapes += "%F0%9F%98";  // truncated four-byte sequences
   std::string nul("webshell://localhost/\0\0\0", 24);
-  for (const std::string& address : {longPath, escapes, nul, std::string("%"), std::string("://"), std::string(3, '\xff')}) {
+  for (const std::string& address :
+       {longPath, escapes, nul, std::string("%"), std::string("://"), std::string(3, '\xff')}) {
     auto r = resolveAssetRequest(table, kRoot, address);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(bodyOf(r), kPage);

@@ -25,9 +25,9 @@ TEST(SemVer, ParsesTheFullGrammar) {
 }
 
 TEST(SemVer, RejectsMalformedVersions) {
-  for (const char* text : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.03", "a.b.c", "1.2.3-", "1.2.3+",
-                           "1.2.3-01", "1.2.3-a..b", "1.2.3-a b", " 1.2.3", "1.2.3 ", "-1.2.3",
-                           "99999999999999999999.0.0", "1.2.3-ü"}) {
+  for (const char* text :
+       {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.03", "a.b.c", "1.2.3-", "1.2.3+", "1.2.3-01", "1.2.3-a..b",
+        "1.2.3-a b", " 1.2.3", "1.2.3 ", "-1.2.3", "99999999999999999999.0.0", "1.2.3-ü"}) {
     EXPECT_FALSE(SemVer::parse(text).ok()) << '"' << text << '"';
   }
 }
@@ -54,8 +54,8 @@ TEST(Url, ParsesComponentsAndNormalisesSchemeAndHost) {
 }
 
 TEST(Url, RejectsMalformedAddresses) {
-  for (const char* text : {"", "http://localhost:3000x/", "/relative", "index.html", "1http://x", "http://", "http://:80/",
-                           "http://host:99999/", "http://host:-1/", "http://ho st/", "http://host/a b",
+  for (const char* text : {"", "http://localhost:3000x/", "/relative", "index.html", "1http://x", "http://",
+                           "http://:80/", "http://host:99999/", "http://host:-1/", "http://ho st/", "http://host/a b",
                            "http://host\n/", ":", "http://[::1/", "ht@tp://x"}) {
     EXPECT_FALSE(Url::parse(text).ok()) << '"' << text << '"';
   }

@@ -7,9 +7,7 @@
 namespace webshell {
 namespace {
 
-DefaultMenuSource ferroglen() {
-  return {.productName = "Ferroglen OS", .version = "0.1.0", .appName = "Ferroglen OS"};
-}
+DefaultMenuSource ferroglen() { return {.productName = "Ferroglen OS", .version = "0.1.0", .appName = "Ferroglen OS"}; }
 
 Menu build(const DefaultMenuSource& source) {
   auto menu = buildDefaultMenu(source);
@@ -30,8 +28,8 @@ std::vector<std::string> describe(const Submenu& submenu) {
     std::string line = item.text.shown();
     if (item.accelerator) {
       line += " [" + item.accelerator->keyEquivalent() + " " +
-              std::to_string(item.accelerator->keyEquivalentModifierMask()) + " " +
-              item.accelerator->gtkAccelerator() + "]";
+              std::to_string(item.accelerator->keyEquivalentModifierMask()) + " " + item.accelerator->gtkAccelerator() +
+              "]";
     }
     line += " ";
     line += macSelector(item.action);
@@ -65,19 +63,17 @@ TEST(DefaultMenu, HoldsTheStandardSubmenusItemsAndShortcutsInOrder) {
             }));
   EXPECT_EQ(describe(menu.submenus[1]),
             (std::vector<std::string>{"Close Window [w " + cmd + " <Control>w] performClose:"}));
-  EXPECT_EQ(describe(menu.submenus[2]),
-            (std::vector<std::string>{
-                "Undo [z " + cmd + " <Control>z] undo:",
-                "Redo [z " + mask(kCmd | 1ULL << 17) + " <Shift><Control>z] redo:",
-                "-",
-                "Cut [x " + cmd + " <Control>x] cut:",
-                "Copy [c " + cmd + " <Control>c] copy:",
-                "Paste [v " + cmd + " <Control>v] paste:",
-                "Select All [a " + cmd + " <Control>a] selectAll:",
-            }));
-  EXPECT_EQ(describe(menu.submenus[3]),
-            (std::vector<std::string>{"Toggle Full Screen [f " + mask(kCmd | 1ULL << 18) +
-                                      " <Control><Super>f] toggleFullScreen:"}));
+  EXPECT_EQ(describe(menu.submenus[2]), (std::vector<std::string>{
+                                            "Undo [z " + cmd + " <Control>z] undo:",
+                                            "Redo [z " + mask(kCmd | 1ULL << 17) + " <Shift><Control>z] redo:",
+                                            "-",
+                                            "Cut [x " + cmd + " <Control>x] cut:",
+                                            "Copy [c " + cmd + " <Control>c] copy:",
+                                            "Paste [v " + cmd + " <Control>v] paste:",
+                                            "Select All [a " + cmd + " <Control>a] selectAll:",
+                                        }));
+  EXPECT_EQ(describe(menu.submenus[3]), (std::vector<std::string>{"Toggle Full Screen [f " + mask(kCmd | 1ULL << 18) +
+                                                                  " <Control><Super>f] toggleFullScreen:"}));
   EXPECT_EQ(describe(menu.submenus[4]), (std::vector<std::string>{
                                             "Minimize [m " + cmd + " <Control>m] performMiniaturize:",
                                             "Zoom performZoom:",
@@ -95,8 +91,8 @@ TEST(DefaultMenu, KeepsTheMarkedTextsOfTheMenuLayer) {
       if (const auto* item = std::get_if<StandardItem>(&entry)) marked.push_back(item->text.marked());
     }
   }
-  EXPECT_EQ(marked, (std::vector<std::string>{"C&lose Window", "Undo", "Redo", "Cu&t", "&Copy", "&Paste",
-                                              "Select &All", "&Minimize", "Zoom", "C&lose Window"}));
+  EXPECT_EQ(marked, (std::vector<std::string>{"C&lose Window", "Undo", "Redo", "Cu&t", "&Copy", "&Paste", "Select &All",
+                                              "&Minimize", "Zoom", "C&lose Window"}));
 }
 
 TEST(DefaultMenu, EverythingIsEnabledAndNothingAutoEnables) {

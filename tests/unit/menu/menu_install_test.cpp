@@ -29,8 +29,8 @@ TEST(InstallAppMenu, StoresInstallsRegistersSpecialSubmenusAndBecomesCurrent) {
 
   auto installed = installAppMenu(registry, runtime, std::move(menu));
   ASSERT_TRUE(installed.ok());
-  EXPECT_EQ(record->calls, (std::vector<std::string>{"main " + id, "windows __app_window_menu__",
-                                                     "help __app_help_menu__"}));
+  EXPECT_EQ(record->calls,
+            (std::vector<std::string>{"main " + id, "windows __app_window_menu__", "help __app_help_menu__"}));
   EXPECT_EQ(registry.find(id), installed.value());
   EXPECT_EQ(registry.current(), installed.value());
 }

@@ -22,10 +22,10 @@ TEST(MnemonicText, ShowsTextWithoutMarksAndMarksTheFirstLetterForGtk) {
       {"&&", "&", "&"},
       {"Fish && Chips", "Fish & Chips", "Fish & Chips"},
       {"&&&x", "&x", "&_x"},
-      {"&A&B", "AB", "_AB"},                // only the first mark is the mnemonic
-      {"Save&", "Save&", "Save&"},          // trailing: nothing to mark, kept
+      {"&A&B", "AB", "_AB"},        // only the first mark is the mnemonic
+      {"Save&", "Save&", "Save&"},  // trailing: nothing to mark, kept
       {"&", "&", "&"},
-      {"a&&&", "a&&", "a&&"},               // a literal, then a trailing one
+      {"a&&&", "a&&", "a&&"},                         // a literal, then a trailing one
       {"snake_&case", "snake_case", "snake___case"},  // GTK's own mark is escaped
       // GTK cannot mark an underscore: the mark goes, and no later letter
       // takes it over (found by fuzzing).

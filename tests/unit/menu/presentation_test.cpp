@@ -18,8 +18,8 @@ std::vector<std::string> shown(const Submenu& s, const std::function<bool(Standa
 }
 
 TEST(LinuxPresentation, LeavesOutServicesAndHideOthersWithTheirSeparators) {
-  auto menu = buildDefaultMenu(DefaultMenuSource{.productName = "Ferroglen OS", .version = "0.1.0",
-                                                 .appName = "Ferroglen OS"});
+  auto menu =
+      buildDefaultMenu(DefaultMenuSource{.productName = "Ferroglen OS", .version = "0.1.0", .appName = "Ferroglen OS"});
   ASSERT_TRUE(menu.ok());
   EXPECT_EQ(shown(menu->submenus[0], offeredOnLinux),
             (std::vector<std::string>{"About Ferroglen OS", "-", "Hide Ferroglen OS", "-", "Quit Ferroglen OS"}));

@@ -51,8 +51,8 @@ TEST(Command, FindsTheProgramOnPathAndPassesArgumentsAndDirectoryExactly) {
   PathPrefix path(tmp / "bin");
   ::setenv("RECORD_TO", (tmp / "record").c_str(), 1);
 
-  const std::vector<std::string> args = {"plain",   "two words", "",      " lead", "quo\"te", "'single'",
-                                         "$HOME",   "*",         "a\\b",  "-n",    "line\nbreak", "ünï"};
+  const std::vector<std::string> args = {"plain", "two words", "",     " lead", "quo\"te",     "'single'",
+                                         "$HOME", "*",         "a\\b", "-n",    "line\nbreak", "ünï"};
   char before[4096];
   ASSERT_NE(::getcwd(before, sizeof before), nullptr);
 
@@ -125,8 +125,8 @@ TEST(Command, StandardInputReachesEndOfFileWhenTheHandleIsDropped) {
     std::string written;
     std::vector<std::string> expected;
   };
-  for (const auto& c : std::vector<Case>{{"nothing written", "", {"eof"}},
-                                         {"a line written first", "hello\n", {"hello", "eof"}}}) {
+  for (const auto& c :
+       std::vector<Case>{{"nothing written", "", {"eof"}}, {"a line written first", "hello\n", {"hello", "eof"}}}) {
     SCOPED_TRACE(c.name);
     auto started = sh("cat; echo eof").start();
     ASSERT_TRUE(started.ok()) << started.error().message;
@@ -259,7 +259,8 @@ TEST(Command, ALongLineCutAcrossReadsIsStillSplitAtTheLimit) {
   // The pause makes the newline arrive in a read of its own together with the
   // bytes that take the line past the limit.
   const std::size_t first = wp::kMaxLineBytes - 10;
-  auto started = sh("head -c " + std::to_string(first) + " /dev/zero | tr '\\0' x; sleep 0.2; printf '%020d\\n' 0").start();
+  auto started =
+      sh("head -c " + std::to_string(first) + " /dev/zero | tr '\\0' x; sleep 0.2; printf '%020d\\n' 0").start();
   ASSERT_TRUE(started.ok()) << started.error().message;
   auto got = collect(started->events);
   ASSERT_EQ(got.out.size(), 2u);
@@ -339,7 +340,8 @@ TEST(Command, DroppingBothHandlesLeavesTheChildRunningAndItIsReaped) {
     // It writes again after a pause: by then a reader that gave up when the
     // receiver went would have closed the pipe, and the write would kill it.
     auto started = sh("sleep 0.2; echo out; echo err >&2; sleep 0.2; echo out; echo err >&2; read line; "
-                      "echo alive > \"" + (tmp / "alive").string() + "\"")
+                      "echo alive > \"" +
+                      (tmp / "alive").string() + "\"")
                        .start();
     ASSERT_TRUE(started.ok()) << started.error().message;
     pid = started->child.pid();

@@ -48,8 +48,8 @@ class TempDir {
   fs::path path_;
 };
 
-inline void writeFile(const fs::path& file, const std::string& text, fs::perms mode = fs::perms::owner_read |
-                                                                                   fs::perms::owner_write) {
+inline void writeFile(const fs::path& file, const std::string& text,
+                      fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
   std::ofstream(file, std::ios::binary) << text;
   fs::permissions(file, mode);
 }

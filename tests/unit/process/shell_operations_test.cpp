@@ -22,7 +22,8 @@ Result<json> call(webshell::ShellState& shell, const std::string& operation, jso
   auto replies = std::make_shared<int>(0);
   webshell::invokeShellOperation(
       shell, [](std::function<void()> work) { work(); },
-      Invocation{.operation = operation, .arguments = std::move(arguments), .windowLabel = "main", .webviewLabel = "main"},
+      Invocation{
+          .operation = operation, .arguments = std::move(arguments), .windowLabel = "main", .webviewLabel = "main"},
       [&replied, replies](Result<json> result) {
         if (++*replies == 1) {
           replied.set_value(std::move(result));
@@ -46,7 +47,9 @@ webshell::ShellState scopedShell(std::vector<std::string>* launched = nullptr) {
                                }});
 }
 
-json commandArguments(const webshell::RunScopeEntry& entry) { return {{"program", entry.program}, {"args", entry.args}}; }
+json commandArguments(const webshell::RunScopeEntry& entry) {
+  return {{"program", entry.program}, {"args", entry.args}};
+}
 
 TEST(ShellOperations, MalformedOrRefusedRequestsAreAnsweredWithAnErrorAndRunNothing) {
   std::vector<std::string> launched;

@@ -76,8 +76,8 @@ TEST(ShellSettings, OpenSettingSelectsThePattern) {
 }
 
 TEST(ShellSettings, MalformedSettingsFailTheBuild) {
-  for (const json& section : {json{{"open", 1}}, json{{"open", "(unclosed"}}, json{{"opne", true}},
-                              json::array({true}), json("open")}) {
+  for (const json& section :
+       {json{{"open", 1}}, json{{"open", "(unclosed"}}, json{{"opne", true}}, json::array({true}), json("open")}) {
     auto settings = webshell::parseShellSettings(section);
     EXPECT_FALSE(settings.ok()) << section.dump();
   }

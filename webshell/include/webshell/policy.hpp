@@ -70,7 +70,8 @@ struct PermissionPolicy {
   //      windowLabel; nothing if none is left;
   //   3. otherwise nothing.
   // Patterns use the glob syntax of bridge.hpp.
-  [[nodiscard]] std::optional<std::vector<GrantEntry>> findGrants(std::string_view command, std::string_view windowLabel,
+  [[nodiscard]] std::optional<std::vector<GrantEntry>> findGrants(std::string_view command,
+                                                                  std::string_view windowLabel,
                                                                   std::string_view webviewLabel,
                                                                   const RequestOrigin& origin) const;
 };

@@ -91,7 +91,8 @@ Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string&
 }  // namespace
 
 Result<void> Window::setTitle(std::string title) const {
-  return onWindow(state_, label_, [label = label_, title = std::move(title)](Runtime& rt) { return rt.setTitle(label, title); });
+  return onWindow(state_, label_,
+                  [label = label_, title = std::move(title)](Runtime& rt) { return rt.setTitle(label, title); });
 }
 
 Result<void> Window::setMinSize(std::optional<LogicalSize> size) const {
@@ -246,26 +247,27 @@ Result<App> Builder::build(AppContext context) && {
       .productName = raw->context.appConfig.productName,
       .identifier = raw->context.appConfig.identifier,
       .schemeName = raw->schemeName,
-      .callbacks =
-          {
-              // Weak: the runtime that holds this callback belongs to the
-              // state, and a strong reference would keep both alive forever.
-              .onFirstEvent =
-                  [raw, weak = std::weak_ptr<AppState>(state)] {
-                    auto strong = weak.lock();
-                    if (!strong) return;
-                    App app(std::move(strong));
-                    raw->createConfiguredWindows(app);
-                  },
-              .onWindowDestroyed = [raw](const std::string& label) { raw->windowDestroyed(label); },
-              .onExitRequested = [raw](int status) { raw->requestExit(status); },
-              .onSchemeRequest = [raw](std::string_view address) {
+      .callbacks = {
+          // Weak: the runtime that holds this callback belongs to the
+          // state, and a strong reference would keep both alive forever.
+          .onFirstEvent =
+              [raw, weak = std::weak_ptr<AppState>(state)] {
+                auto strong = weak.lock();
+                if (!strong) return;
+                App app(std::move(strong));
+                raw->createConfiguredWindows(app);
+              },
+          .onWindowDestroyed = [raw](const std::string& label) { raw->windowDestroyed(label); },
+          .onExitRequested = [raw](int status) { raw->requestExit(status); },
+          .onSchemeRequest =
+              [raw](std::string_view address) {
                 return resolveAssetRequest(raw->context.webAssets, raw->root, address);
               },
-              .onBridgeMessage = [raw](BridgeMessage message, BridgeResponder respond) {
+          .onBridgeMessage =
+              [raw](BridgeMessage message, BridgeResponder respond) {
                 raw->bridge->handle(raw->handle(), message, std::move(respond));
               },
-          },
+      },
   };
   auto rt = settings_->runtimeFactory ? settings_->runtimeFactory(options) : createPlatformRuntime(options);
   if (!rt) return rt.error();

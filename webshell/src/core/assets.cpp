@@ -191,13 +191,26 @@ std::string_view mimeTypeForPath(std::string_view path) {
     std::string_view type;
   };
   static constexpr std::array<Suffix, 20> kTypes{{
-      {".html", "text/html"},       {".htm", "text/html"},          {".js", "text/javascript"},
-      {".mjs", "text/javascript"},  {".css", "text/css"},           {".json", "application/json"},
-      {".svg", "image/svg+xml"},    {".png", "image/png"},          {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},      {".gif", "image/gif"},          {".webp", "image/webp"},
-      {".ico", "image/vnd.microsoft.icon"}, {".wasm", "application/wasm"}, {".txt", "text/plain"},
-      {".woff", "font/woff"},       {".woff2", "font/woff2"},       {".ttf", "font/ttf"},
-      {".map", "application/json"}, {".xml", "application/xml"},
+      {".html", "text/html"},
+      {".htm", "text/html"},
+      {".js", "text/javascript"},
+      {".mjs", "text/javascript"},
+      {".css", "text/css"},
+      {".json", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".webp", "image/webp"},
+      {".ico", "image/vnd.microsoft.icon"},
+      {".wasm", "application/wasm"},
+      {".txt", "text/plain"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".ttf", "font/ttf"},
+      {".map", "application/json"},
+      {".xml", "application/xml"},
   }};
   auto slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -205,8 +218,7 @@ std::string_view mimeTypeForPath(std::string_view path) {
   if (dot == std::string_view::npos) return "text/html";
   std::string_view ext = name.substr(dot);
   for (const auto& t : kTypes) {
-    if (ext.size() == t.suffix.size() &&
-        std::equal(ext.begin(), ext.end(), t.suffix.begin(), [](char a, char b) {
+    if (ext.size() == t.suffix.size() && std::equal(ext.begin(), ext.end(), t.suffix.begin(), [](char a, char b) {
           if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
           return a == b;
         })) {
@@ -219,16 +231,17 @@ std::string_view mimeTypeForPath(std::string_view path) {
 SchemeResponse resolveAssetRequest(const WebAssetTable& table, const SchemeRoot& root, std::string_view address) {
   // 1. Query and fragment play no part.
   // One pass; find_first_of would search the two-byte set once per byte.
-  address = address.substr(0, static_cast<std::size_t>(
-                                  std::find_if(address.begin(), address.end(), [](char c) { return c == '?' || c == '#'; }) -
-                                  address.begin()));
+  address = address.substr(0, static_cast<std::size_t>(std::find_if(address.begin(), address.end(),
+                                                                    [](char c) { return c == '?' || c == '#'; }) -
+                                                       address.begin()));
 
   // 2. The path follows the scheme's root, "<scheme>://<host>".
   std::string_view path;
   {
     const std::size_t rootLen = root.scheme.size() + 3 + root.host.size();
     if (address.size() >= rootLen && address.substr(0, root.scheme.size()) == root.scheme &&
-        address.substr(root.scheme.size(), 3) == "://" && address.substr(root.scheme.size() + 3, root.host.size()) == root.host) {
+        address.substr(root.scheme.size(), 3) == "://" &&
+        address.substr(root.scheme.size() + 3, root.host.size()) == root.host) {
       path = address.substr(rootLen);
     }
   }
@@ -266,7 +279,8 @@ SchemeResponse resolveAssetRequest(const WebAssetTable& table, const SchemeRoot&
 
   // 7. No content security policy is configured, so nothing is rewritten.
   // 8. Content sniffing first, then the served file's suffix.
-  response.contentType = startsWithHtmlDoctype(hit->content) ? std::string_view("text/html") : mimeTypeForPath(hit->key);
+  response.contentType =
+      startsWithHtmlDoctype(hit->content) ? std::string_view("text/html") : mimeTypeForPath(hit->key);
   response.status = 200;
   response.body = hit->content;
   return response;

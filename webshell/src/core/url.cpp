@@ -20,8 +20,9 @@ bool validHost(std::string_view host) {
   if (host.empty()) return true;  // e.g. "file:///tmp"
   if (host.front() == '[') {
     if (host.back() != ']' || host.size() < 3) return false;
-    return std::all_of(host.begin() + 1, host.end() - 1,
-                       [](char c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'f') || c == ':' || c == '.'; });
+    return std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
+      return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'f') || c == ':' || c == '.';
+    });
   }
   return std::all_of(host.begin(), host.end(), [](char c) {
     return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '%';

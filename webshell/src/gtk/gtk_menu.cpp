@@ -105,21 +105,43 @@ void perform(const ItemAction& item) {
   NativeWindow* w = item.runtime->find(item.windowLabel);
   if (!w) return;
   switch (item.action) {
-    case SystemAction::ShowAboutPanel: showAbout(*w, item.about); break;
-    case SystemAction::Hide: hideApplication(); break;
+    case SystemAction::ShowAboutPanel:
+      showAbout(*w, item.about);
+      break;
+    case SystemAction::Hide:
+      hideApplication();
+      break;
     case SystemAction::Terminate:
       if (const auto& exit = item.runtime->options().callbacks.onExitRequested) exit(0);
       break;
     // As the window manager's close button: the window is asked to close.
-    case SystemAction::PerformClose: gtk_window_close(w->window); break;
-    case SystemAction::Undo: editingCommand(*w, WEBKIT_EDITING_COMMAND_UNDO); break;
-    case SystemAction::Redo: editingCommand(*w, WEBKIT_EDITING_COMMAND_REDO); break;
-    case SystemAction::Cut: editingCommand(*w, WEBKIT_EDITING_COMMAND_CUT); break;
-    case SystemAction::Copy: editingCommand(*w, WEBKIT_EDITING_COMMAND_COPY); break;
-    case SystemAction::Paste: editingCommand(*w, WEBKIT_EDITING_COMMAND_PASTE); break;
-    case SystemAction::SelectAll: editingCommand(*w, WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
-    case SystemAction::ToggleFullScreen: toggleFullScreen(*w); break;
-    case SystemAction::PerformMiniaturize: gtk_window_iconify(w->window); break;
+    case SystemAction::PerformClose:
+      gtk_window_close(w->window);
+      break;
+    case SystemAction::Undo:
+      editingCommand(*w, WEBKIT_EDITING_COMMAND_UNDO);
+      break;
+    case SystemAction::Redo:
+      editingCommand(*w, WEBKIT_EDITING_COMMAND_REDO);
+      break;
+    case SystemAction::Cut:
+      editingCommand(*w, WEBKIT_EDITING_COMMAND_CUT);
+      break;
+    case SystemAction::Copy:
+      editingCommand(*w, WEBKIT_EDITING_COMMAND_COPY);
+      break;
+    case SystemAction::Paste:
+      editingCommand(*w, WEBKIT_EDITING_COMMAND_PASTE);
+      break;
+    case SystemAction::SelectAll:
+      editingCommand(*w, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      break;
+    case SystemAction::ToggleFullScreen:
+      toggleFullScreen(*w);
+      break;
+    case SystemAction::PerformMiniaturize:
+      gtk_window_iconify(w->window);
+      break;
     case SystemAction::PerformZoom:
       if (gtk_window_is_maximized(w->window)) {
         gtk_window_unmaximize(w->window);
@@ -129,7 +151,8 @@ void perform(const ItemAction& item) {
       break;
     // Not offered on Linux.
     case SystemAction::ServicesMenu:
-    case SystemAction::HideOtherApplications: break;
+    case SystemAction::HideOtherApplications:
+      break;
   }
 }
 

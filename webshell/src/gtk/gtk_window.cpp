@@ -51,9 +51,9 @@ bool hasRenderNode() {
 
 void setIcon(GtkWindow* window, const RgbaImage& icon) {
   // The pixels live in read-only data for the life of the process.
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.pixels().data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               static_cast<int>(icon.width()), static_cast<int>(icon.height()),
-                                               static_cast<int>(icon.width() * 4), nullptr, nullptr);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_data(icon.pixels().data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width()),
+                               static_cast<int>(icon.height()), static_cast<int>(icon.width() * 4), nullptr, nullptr);
   gtk_window_set_icon(window, pixbuf);
   g_object_unref(pixbuf);
 }
@@ -105,9 +105,8 @@ Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
 
   auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const auto& source : params.initScripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
   }

@@ -18,8 +18,8 @@ class OpenScope::Matcher {
   [[nodiscard]] bool matches(std::string_view text) const {
     GError* error = nullptr;
     const char* data = text.empty() ? "" : text.data();
-    gboolean found = g_regex_match_full(regex_, data, static_cast<gssize>(text.size()), 0,
-                                        G_REGEX_MATCH_DEFAULT, nullptr, &error);
+    gboolean found =
+        g_regex_match_full(regex_, data, static_cast<gssize>(text.size()), 0, G_REGEX_MATCH_DEFAULT, nullptr, &error);
     // An error (invalid UTF-8, a match limit) is a refusal.
     if (error) g_error_free(error);
     return found && !error;

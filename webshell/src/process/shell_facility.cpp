@@ -25,8 +25,8 @@ std::optional<OperationGroup> ShellFacility::operations() const {
       reply(shell.error());
       return;
     }
-    invokeShellOperation(**shell, [app](std::function<void()> work) { app.post(std::move(work)); }, call,
-                         std::move(reply));
+    invokeShellOperation(
+        **shell, [app](std::function<void()> work) { app.post(std::move(work)); }, call, std::move(reply));
   };
   return group;
 }

@@ -52,7 +52,8 @@ std::vector<ScopeRule> scopesOf(const PermissionPolicy& policy, const ToGroup& r
   std::vector<ScopeRule> scopes;
   for (const auto& grant : request.grants) {
     if (!grant.scopeId) continue;
-    if (auto it = policy.commandScopes.find(*grant.scopeId); it != policy.commandScopes.end()) scopes.push_back(it->second);
+    if (auto it = policy.commandScopes.find(*grant.scopeId); it != policy.commandScopes.end())
+      scopes.push_back(it->second);
   }
   if (auto it = policy.globalScopes.find(request.group); it != policy.globalScopes.end()) scopes.push_back(it->second);
   return scopes;
@@ -104,12 +105,12 @@ void BridgeHost::drop(BridgeResponder respond) {
 }
 
 void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, BridgeResponder respond) {
-  BridgeOutcome outcome = decideBridgeRequest(
-      BridgeDecisionInputs{.policy = *policy_, .key = key_, .originRules = originRules_},
-      IncomingMessage{.windowLabel = message.windowLabel,
-                      .webviewLabel = message.webviewLabel,
-                      .pageUrl = message.pageUrl,
-                      .body = message.body});
+  BridgeOutcome outcome =
+      decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_, .key = key_, .originRules = originRules_},
+                          IncomingMessage{.windowLabel = message.windowLabel,
+                                          .webviewLabel = message.webviewLabel,
+                                          .pageUrl = message.pageUrl,
+                                          .body = message.body});
 
   if (std::holds_alternative<DropRequest>(outcome)) {
     drop(std::move(respond));
@@ -126,8 +127,9 @@ void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, Brid
           reply(ChannelStore::of(app).collect(o.channelId));
         } else if constexpr (std::is_same_v<O, ToGroup>) {
           const OperationGroup* group = findGroup(o.group);
-          bool known = group && group->invoke &&
-                       std::find(group->operations.begin(), group->operations.end(), o.operation) != group->operations.end();
+          bool known =
+              group && group->invoke &&
+              std::find(group->operations.begin(), group->operations.end(), o.operation) != group->operations.end();
           if (!known) {
             reply(Error{notFoundText(o.command)});
             return;

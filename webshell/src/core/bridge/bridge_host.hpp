@@ -38,9 +38,9 @@ class BridgeHost {
     // name of an earlier one takes its place, keeping the earlier one's page
     // scripts ahead of its own.
     std::vector<OperationGroup> groups;
-    AppCommandHandler appCommands;  // none: every command is not found
+    AppCommandHandler appCommands;                       // none: every command is not found
     std::function<void(std::string_view line)> logLine;  // none: standard error
-    std::optional<BridgeKey> key;   // none: a new one from the random source
+    std::optional<BridgeKey> key;                        // none: a new one from the random source
   };
 
   static Result<std::unique_ptr<BridgeHost>> create(Options options);

@@ -50,7 +50,8 @@ Result<json> fromVoid(const Result<void>& r) {
 
 std::map<std::string, Handler, std::less<>> windowHandlers() {
   return {
-      {"get_all_windows", [](const AppHandle& app, const Invocation&) -> Result<json> { return json(app.windowLabels()); }},
+      {"get_all_windows",
+       [](const AppHandle& app, const Invocation&) -> Result<json> { return json(app.windowLabels()); }},
       {"set_title",
        [](const AppHandle& app, const Invocation& inv) -> Result<json> {
          auto title = inv.arguments.find("title");
@@ -92,12 +93,16 @@ std::map<std::string, Handler, std::less<>> windowHandlers() {
 
 std::map<std::string, Handler, std::less<>> appHandlers() {
   return {
-      {"version", [](const AppHandle& app, const Invocation&) -> Result<json> {
+      {"version",
+       [](const AppHandle& app, const Invocation&) -> Result<json> {
          return json(app.context().packageInfo.version.toString());
        }},
-      {"name", [](const AppHandle& app, const Invocation&) -> Result<json> { return json(app.context().packageInfo.name); }},
+      {"name",
+       [](const AppHandle& app, const Invocation&) -> Result<json> { return json(app.context().packageInfo.name); }},
       {"identifier",
-       [](const AppHandle& app, const Invocation&) -> Result<json> { return json(app.context().appConfig.identifier); }},
+       [](const AppHandle& app, const Invocation&) -> Result<json> {
+         return json(app.context().appConfig.identifier);
+       }},
       {"default_window_icon",
        [](const AppHandle& app, const Invocation&) -> Result<json> {
          const auto& icon = app.context().defaultWindowIcon;

@@ -15,14 +15,14 @@ constexpr std::array kPathOps{"resolve_directory"sv, "resolve"sv, "normalize"sv,
                               "dirname"sv,           "extname"sv, "basename"sv,  "is_absolute"sv};
 constexpr std::array kEventOps{"listen"sv, "unlisten"sv, "emit"sv, "emit_to"sv};
 constexpr std::array kWindowOps{
-    "get_all_windows"sv, "title"sv,          "inner_size"sv,      "outer_size"sv,
-    "inner_position"sv,  "outer_position"sv, "scale_factor"sv,    "is_maximized"sv,
-    "is_minimized"sv,    "is_fullscreen"sv,  "is_focused"sv,      "is_visible"sv,
-    "set_title"sv,       "set_size"sv,       "set_min_size"sv,    "set_max_size"sv,
-    "set_position"sv,    "set_resizable"sv,  "set_fullscreen"sv,  "set_focus"sv,
-    "set_icon"sv,        "maximize"sv,       "unmaximize"sv,      "toggle_maximize"sv,
-    "minimize"sv,        "unminimize"sv,     "show"sv,            "hide"sv,
-    "close"sv,           "center"sv,         "start_dragging"sv,  "internal_toggle_maximize"sv};
+    "get_all_windows"sv, "title"sv,          "inner_size"sv,     "outer_size"sv,
+    "inner_position"sv,  "outer_position"sv, "scale_factor"sv,   "is_maximized"sv,
+    "is_minimized"sv,    "is_fullscreen"sv,  "is_focused"sv,     "is_visible"sv,
+    "set_title"sv,       "set_size"sv,       "set_min_size"sv,   "set_max_size"sv,
+    "set_position"sv,    "set_resizable"sv,  "set_fullscreen"sv, "set_focus"sv,
+    "set_icon"sv,        "maximize"sv,       "unmaximize"sv,     "toggle_maximize"sv,
+    "minimize"sv,        "unminimize"sv,     "show"sv,           "hide"sv,
+    "close"sv,           "center"sv,         "start_dragging"sv, "internal_toggle_maximize"sv};
 constexpr std::array kWindowDefaults{"get_all_windows"sv, "title"sv,          "inner_size"sv,   "outer_size"sv,
                                      "inner_position"sv,  "outer_position"sv, "scale_factor"sv, "is_maximized"sv,
                                      "is_minimized"sv,    "is_fullscreen"sv,  "is_focused"sv,   "is_visible"sv};
@@ -35,9 +35,9 @@ constexpr std::array kAppDefaults{"version"sv, "name"sv, "identifier"sv, "defaul
 constexpr std::array kResourceOps{"close"sv};
 constexpr std::array kImageOps{"size"sv, "rgba"sv, "from_bytes"sv};
 constexpr std::array kImageDefaults{"size"sv, "rgba"sv};
-constexpr std::array kMenuOps{"create_default"sv, "new"sv,         "append"sv,      "remove"sv,
-                              "items"sv,          "set_text"sv,    "set_enabled"sv, "popup"sv,
-                              "set_as_app_menu"sv, "set_as_window_menu"sv};
+constexpr std::array kMenuOps{
+    "create_default"sv, "new"sv,         "append"sv, "remove"sv,          "items"sv,
+    "set_text"sv,       "set_enabled"sv, "popup"sv,  "set_as_app_menu"sv, "set_as_window_menu"sv};
 constexpr std::array kMenuDefaults{"items"sv};
 constexpr std::array kChannelOps{"fetch"sv};
 constexpr std::array kShellOps{"open"sv, "execute"sv, "spawn"sv, "stdin_write"sv, "kill"sv};

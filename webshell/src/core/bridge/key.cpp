@@ -38,7 +38,8 @@ bool BridgeKey::matches(std::string_view candidate) const {
   if (candidate.size() != text_.size()) return false;
   volatile unsigned char diff = 0;
   for (std::size_t i = 0; i < text_.size(); ++i) {
-    diff = static_cast<unsigned char>(diff | (static_cast<unsigned char>(text_[i]) ^ static_cast<unsigned char>(candidate[i])));
+    diff = static_cast<unsigned char>(
+        diff | (static_cast<unsigned char>(text_[i]) ^ static_cast<unsigned char>(candidate[i])));
   }
   return diff == 0;
 }

@@ -112,8 +112,10 @@ Result<BridgeRequest> decodeBridgeRequest(std::string_view json) {
   if (auto colon = command.find(':'); colon != std::string::npos) {
     std::string group = command.substr(0, colon);
     std::string operation = command.substr(colon + 1);
-    return BridgeRequest{GroupOperationRequest{
-        .command = std::move(command), .group = std::move(group), .operation = std::move(operation), .args = std::move(*args)}};
+    return BridgeRequest{GroupOperationRequest{.command = std::move(command),
+                                               .group = std::move(group),
+                                               .operation = std::move(operation),
+                                               .args = std::move(*args)}};
   }
   return BridgeRequest{AppCommandRequest{.command = std::move(command), .args = std::move(*args)}};
 }

@@ -15,7 +15,8 @@ bool anyMatches(const std::vector<std::string>& patterns, std::string_view label
 
 }  // namespace
 
-std::optional<std::vector<GrantEntry>> PermissionPolicy::findGrants(std::string_view command, std::string_view windowLabel,
+std::optional<std::vector<GrantEntry>> PermissionPolicy::findGrants(std::string_view command,
+                                                                    std::string_view windowLabel,
                                                                     std::string_view webviewLabel,
                                                                     const RequestOrigin& origin) const {
   if (denied.contains(command)) return std::nullopt;

@@ -103,42 +103,72 @@ std::string Accelerator::gtkAccelerator() const {
 
 SystemAction actionFor(StandardItemKind kind) {
   switch (kind) {
-    case StandardItemKind::About: return SystemAction::ShowAboutPanel;
-    case StandardItemKind::Services: return SystemAction::ServicesMenu;
-    case StandardItemKind::Hide: return SystemAction::Hide;
-    case StandardItemKind::HideOthers: return SystemAction::HideOtherApplications;
-    case StandardItemKind::Quit: return SystemAction::Terminate;
-    case StandardItemKind::CloseWindow: return SystemAction::PerformClose;
-    case StandardItemKind::Undo: return SystemAction::Undo;
-    case StandardItemKind::Redo: return SystemAction::Redo;
-    case StandardItemKind::Cut: return SystemAction::Cut;
-    case StandardItemKind::Copy: return SystemAction::Copy;
-    case StandardItemKind::Paste: return SystemAction::Paste;
-    case StandardItemKind::SelectAll: return SystemAction::SelectAll;
-    case StandardItemKind::ToggleFullScreen: return SystemAction::ToggleFullScreen;
-    case StandardItemKind::Minimize: return SystemAction::PerformMiniaturize;
-    case StandardItemKind::Zoom: return SystemAction::PerformZoom;
+    case StandardItemKind::About:
+      return SystemAction::ShowAboutPanel;
+    case StandardItemKind::Services:
+      return SystemAction::ServicesMenu;
+    case StandardItemKind::Hide:
+      return SystemAction::Hide;
+    case StandardItemKind::HideOthers:
+      return SystemAction::HideOtherApplications;
+    case StandardItemKind::Quit:
+      return SystemAction::Terminate;
+    case StandardItemKind::CloseWindow:
+      return SystemAction::PerformClose;
+    case StandardItemKind::Undo:
+      return SystemAction::Undo;
+    case StandardItemKind::Redo:
+      return SystemAction::Redo;
+    case StandardItemKind::Cut:
+      return SystemAction::Cut;
+    case StandardItemKind::Copy:
+      return SystemAction::Copy;
+    case StandardItemKind::Paste:
+      return SystemAction::Paste;
+    case StandardItemKind::SelectAll:
+      return SystemAction::SelectAll;
+    case StandardItemKind::ToggleFullScreen:
+      return SystemAction::ToggleFullScreen;
+    case StandardItemKind::Minimize:
+      return SystemAction::PerformMiniaturize;
+    case StandardItemKind::Zoom:
+      return SystemAction::PerformZoom;
   }
   return SystemAction::ShowAboutPanel;  // unreachable with a valid kind
 }
 
 std::string_view macSelector(SystemAction action) {
   switch (action) {
-    case SystemAction::ShowAboutPanel: return "orderFrontStandardAboutPanel:";
-    case SystemAction::ServicesMenu: return "";
-    case SystemAction::Hide: return "hide:";
-    case SystemAction::HideOtherApplications: return "hideOtherApplications:";
-    case SystemAction::Terminate: return "terminate:";
-    case SystemAction::PerformClose: return "performClose:";
-    case SystemAction::Undo: return "undo:";
-    case SystemAction::Redo: return "redo:";
-    case SystemAction::Cut: return "cut:";
-    case SystemAction::Copy: return "copy:";
-    case SystemAction::Paste: return "paste:";
-    case SystemAction::SelectAll: return "selectAll:";
-    case SystemAction::ToggleFullScreen: return "toggleFullScreen:";
-    case SystemAction::PerformMiniaturize: return "performMiniaturize:";
-    case SystemAction::PerformZoom: return "performZoom:";
+    case SystemAction::ShowAboutPanel:
+      return "orderFrontStandardAboutPanel:";
+    case SystemAction::ServicesMenu:
+      return "";
+    case SystemAction::Hide:
+      return "hide:";
+    case SystemAction::HideOtherApplications:
+      return "hideOtherApplications:";
+    case SystemAction::Terminate:
+      return "terminate:";
+    case SystemAction::PerformClose:
+      return "performClose:";
+    case SystemAction::Undo:
+      return "undo:";
+    case SystemAction::Redo:
+      return "redo:";
+    case SystemAction::Cut:
+      return "cut:";
+    case SystemAction::Copy:
+      return "copy:";
+    case SystemAction::Paste:
+      return "paste:";
+    case SystemAction::SelectAll:
+      return "selectAll:";
+    case SystemAction::ToggleFullScreen:
+      return "toggleFullScreen:";
+    case SystemAction::PerformMiniaturize:
+      return "performMiniaturize:";
+    case SystemAction::PerformZoom:
+      return "performZoom:";
   }
   return "";
 }
