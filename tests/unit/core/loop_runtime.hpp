@@ -51,8 +51,8 @@ class LoopRuntime final : public TestRuntime {
   }
 
   Result<void> createWindow(const WindowCreateParams& params) override {
-    auto r = record("create", params.spec->label, params.startUrl);
-    open_.insert(params.spec->label);
+    auto r = record("create", params.windowSpec->label, params.startUrl);
+    open_.insert(params.windowSpec->label);
     return r;
   }
   Result<void> setTitle(std::string_view label, std::string_view title) override {

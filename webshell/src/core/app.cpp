@@ -109,9 +109,9 @@ Result<void> Window::close() const {
 
 // ---- AppState -----------------------------------------------------------
 
-std::string AppState::startUrlFor(const WindowSpec& spec) const {
-  if (const auto* url = std::get_if<Url>(&spec.url)) return url->toString();
-  const auto& path = std::get<RelativeContent>(spec.url).path;
+std::string AppState::startUrlFor(const WindowSpec& windowSpec) const {
+  if (const auto* url = std::get_if<Url>(&windowSpec.url)) return url->toString();
+  const auto& path = std::get<RelativeContent>(windowSpec.url).path;
   // The base is the content source's address if it names one, else the
   // private scheme's origin.
   std::string base = origin;
@@ -131,23 +131,24 @@ bool AppState::hasWindow(std::string_view label) const {
 
 void AppState::createConfiguredWindows(App& app) {
   const std::vector<std::string> scripts = bridge->initScripts();
-  for (const auto& spec : context.appConfig.windows) {
-    if (!spec.create) continue;
+  for (const auto& windowSpec : context.appConfig.windows) {
+    if (!windowSpec.create) continue;
     WindowCreateParams params{
-        .spec = &spec,
-        .startUrl = startUrlFor(spec),
+        .windowSpec = &windowSpec,
+        .startUrl = startUrlFor(windowSpec),
         .icon = context.defaultWindowIcon,
         .initScripts = scripts,
     };
     {
       std::lock_guard lock(windowsMutex);
       for (const auto& w : windows) {
-        if (w.label == spec.label) fatal("Failed to setup app: a window with label " + spec.label + " already exists");
+        if (w.label == windowSpec.label)
+          fatal("Failed to setup app: a window with label " + windowSpec.label + " already exists");
       }
     }
     if (auto r = runtime->createWindow(params); !r) fatal("Failed to setup app: " + r.error().message);
     std::lock_guard lock(windowsMutex);
-    windows.push_back({spec.label, spec.label});
+    windows.push_back({windowSpec.label, windowSpec.label});
   }
   context.webAssets.setup();
   if (setup) {

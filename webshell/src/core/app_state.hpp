@@ -54,7 +54,7 @@ class AppState {
   std::weak_ptr<AppState> self;
 
   // The content address of a window, resolved against the base address.
-  [[nodiscard]] std::string startUrlFor(const WindowSpec& spec) const;
+  [[nodiscard]] std::string startUrlFor(const WindowSpec& windowSpec) const;
   void createConfiguredWindows(App& app);
   void windowDestroyed(const std::string& label);
   void requestExit(int status);

@@ -53,7 +53,7 @@ struct RuntimeOptions {
 };
 
 struct WindowCreateParams {
-  const WindowSpec* spec = nullptr;
+  const WindowSpec* windowSpec = nullptr;
   std::string startUrl;
   std::optional<RgbaImage> icon;
   // Injected into the top frame of every page, before the page's own scripts.

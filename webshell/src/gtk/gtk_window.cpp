@@ -61,8 +61,8 @@ void setIcon(GtkWindow* window, const RgbaImage& icon) {
 }  // namespace
 
 Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
-  const WindowSpec& spec = *params.spec;
-  if (find(spec.label)) return Error{"a window with label " + spec.label + " already exists"};
+  const WindowSpec& windowSpec = *params.windowSpec;
+  if (find(windowSpec.label)) return Error{"a window with label " + windowSpec.label + " already exists"};
   if (params.icon) {
     if (auto checked = RgbaImage::make(params.icon->width(), params.icon->height(), params.icon->pixels()); !checked) {
       return checked.error();
@@ -72,28 +72,31 @@ Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
   auto native = std::make_unique<NativeWindow>();
   NativeWindow& w = *native;
   w.runtime = this;
-  w.label = spec.label;
-  if (spec.minWidth || spec.minHeight) w.minSize = LogicalSize{spec.minWidth.value_or(0), spec.minHeight.value_or(0)};
-  if (spec.maxWidth || spec.maxHeight) {
-    w.maxSize = LogicalSize{spec.maxWidth.value_or(G_MAXINT), spec.maxHeight.value_or(G_MAXINT)};
+  w.label = windowSpec.label;
+  if (windowSpec.minWidth || windowSpec.minHeight)
+    w.minSize = LogicalSize{windowSpec.minWidth.value_or(0), windowSpec.minHeight.value_or(0)};
+  if (windowSpec.maxWidth || windowSpec.maxHeight) {
+    w.maxSize = LogicalSize{windowSpec.maxWidth.value_or(G_MAXINT), windowSpec.maxHeight.value_or(G_MAXINT)};
   }
 
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(w.window, spec.title.c_str());
-  gtk_window_set_default_size(w.window, static_cast<int>(spec.size.width), static_cast<int>(spec.size.height));
+  gtk_window_set_title(w.window, windowSpec.title.c_str());
+  gtk_window_set_default_size(w.window, static_cast<int>(windowSpec.size.width),
+                              static_cast<int>(windowSpec.size.height));
   applyGeometryHints(w);
-  gtk_window_set_resizable(w.window, spec.resizable);
-  gtk_window_set_deletable(w.window, spec.closable);
-  gtk_window_set_decorated(w.window, spec.decorations);
-  gtk_window_set_keep_above(w.window, spec.alwaysOnTop);
-  gtk_window_set_keep_below(w.window, spec.alwaysOnBottom);
-  gtk_window_set_skip_taskbar_hint(w.window, spec.skipTaskbar);
-  gtk_window_set_accept_focus(w.window, spec.focusable);
-  gtk_window_set_focus_on_map(w.window, spec.focus && spec.focusable);
-  if (spec.visibleOnAllWorkspaces) gtk_window_stick(w.window);
-  if (spec.center) gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
-  if (spec.position) gtk_window_move(w.window, static_cast<int>(spec.position->x), static_cast<int>(spec.position->y));
-  if (spec.transparent) {
+  gtk_window_set_resizable(w.window, windowSpec.resizable);
+  gtk_window_set_deletable(w.window, windowSpec.closable);
+  gtk_window_set_decorated(w.window, windowSpec.decorations);
+  gtk_window_set_keep_above(w.window, windowSpec.alwaysOnTop);
+  gtk_window_set_keep_below(w.window, windowSpec.alwaysOnBottom);
+  gtk_window_set_skip_taskbar_hint(w.window, windowSpec.skipTaskbar);
+  gtk_window_set_accept_focus(w.window, windowSpec.focusable);
+  gtk_window_set_focus_on_map(w.window, windowSpec.focus && windowSpec.focusable);
+  if (windowSpec.visibleOnAllWorkspaces) gtk_window_stick(w.window);
+  if (windowSpec.center) gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+  if (windowSpec.position)
+    gtk_window_move(w.window, static_cast<int>(windowSpec.position->x), static_cast<int>(windowSpec.position->y));
+  if (windowSpec.transparent) {
     GdkScreen* screen = gtk_window_get_screen(w.window);
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(w.window), visual);
     gtk_widget_set_app_paintable(GTK_WIDGET(w.window), TRUE);
@@ -112,9 +115,9 @@ Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
   }
 
   WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(settings, !spec.javascriptDisabled);
-  webkit_settings_set_enable_developer_extras(settings, spec.devtools.value_or(false));
-  if (spec.userAgent) webkit_settings_set_user_agent(settings, spec.userAgent->c_str());
+  webkit_settings_set_enable_javascript(settings, !windowSpec.javascriptDisabled);
+  webkit_settings_set_enable_developer_extras(settings, windowSpec.devtools.value_or(false));
+  if (windowSpec.userAgent) webkit_settings_set_user_agent(settings, windowSpec.userAgent->c_str());
   // With a GPU the engine's own choice stands.
   if (!hasRenderNode()) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -134,12 +137,12 @@ Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
 
   webkit_web_view_load_uri(w.webview, params.startUrl.c_str());
 
-  windows_.emplace(spec.label, std::move(native));
-  if (spec.maximized) gtk_window_maximize(w.window);
-  if (spec.fullscreen) gtk_window_fullscreen(w.window);
-  if (spec.visible) {
+  windows_.emplace(windowSpec.label, std::move(native));
+  if (windowSpec.maximized) gtk_window_maximize(w.window);
+  if (windowSpec.fullscreen) gtk_window_fullscreen(w.window);
+  if (windowSpec.visible) {
     gtk_widget_show_all(GTK_WIDGET(w.window));
-    if (spec.focus) gtk_window_present(w.window);
+    if (windowSpec.focus) gtk_window_present(w.window);
   } else {
     gtk_widget_show_all(GTK_WIDGET(w.box));
   }
