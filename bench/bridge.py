@@ -19,14 +19,14 @@ ratio to the floor.
 import argparse
 import json
 import os
-import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PAGE = os.path.join(ROOT, "bench/bridge/page/index.html")
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from e2e_lib import Display  # noqa: E402
 
 
 def parse_args():
@@ -38,23 +38,13 @@ def parse_args():
 
 
 class Session:
-    """A private X display and session bus shared by every run."""
+    """One private X display and session bus shared by every run, with data
+    directories of its own."""
 
     def __init__(self):
-        self.tmp = tempfile.mkdtemp(prefix="bench-bridge-")
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            display = f.readline().strip()
-        if not display:
-            raise SystemExit("Xvfb did not start")
-        bus = os.path.join(self.tmp, "bus")
-        self.dbus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus}"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.env = dict(os.environ, DISPLAY=":" + display, DBUS_SESSION_BUS_ADDRESS=f"unix:path={bus}",
-                        NO_AT_BRIDGE="1", GTK_USE_PORTAL="0", XDG_DATA_HOME=os.path.join(self.tmp, "data"),
+        self.display = Display(screen="1920x1080x24")
+        self.tmp = str(self.display.tmp)
+        self.env = dict(self.display.env, XDG_DATA_HOME=os.path.join(self.tmp, "data"),
                         XDG_CACHE_HOME=os.path.join(self.tmp, "cache"))
 
     def run(self, argv):
@@ -67,10 +57,7 @@ class Session:
         raise SystemExit(f"{argv[0]} gave no result (status {out.returncode}): {out.stderr[-2000:]}")
 
     def close(self):
-        for p in (self.dbus, self.xvfb):
-            p.terminate()
-            p.wait(10)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        self.display.close()
 
 
 def main():

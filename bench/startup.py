@@ -34,6 +34,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import e2e_lib  # noqa: E402
 SERVICE_MARK = "ferroglen-bench-service"
 # Session services that the bus starts on a program's behalf (accessibility).
 # They belong to the desktop, not to the program: not counted, not stopped.
@@ -58,18 +60,7 @@ def parse_args():
 
 def proc_table():
     """pid -> parent pid, for every process we can see."""
-    table = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{name}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # The command name may hold spaces and parentheses; fields follow the last ")".
-        table[int(name)] = int(stat[stat.rindex(")") + 2:].split()[1])
-    return table
+    return {pid: info[0] for pid, info in e2e_lib.proc_table().items()}
 
 
 def is_infra(pid):

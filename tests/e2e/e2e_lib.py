@@ -62,6 +62,23 @@ class Display:
         self.close()
 
 
+def proc_table():
+    """pid -> (parent pid, state letter, command name) for every process."""
+    table = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        close = stat.rindex(")")
+        fields = stat[close + 2:].split()
+        table[int(name)] = (int(fields[1]), fields[0], stat[stat.index("(") + 1:close])
+    return table
+
+
 def wait_for(predicate, timeout, interval=0.05):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

@@ -22,7 +22,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import App, Display, close_window, wait_for  # noqa: E402
+from e2e_lib import App, Display, close_window, proc_table, wait_for  # noqa: E402
 
 PR_SET_CHILD_SUBREAPER = 36
 # Started by the display's session bus on the program's behalf (the
@@ -30,23 +30,6 @@ PR_SET_CHILD_SUBREAPER = 36
 # desktop, not to the program. Names as the kernel shortens them.
 SESSION_INFRA = {"dbus-daemon", "at-spi-bus-laun", "at-spi2-registr"}
 STAY_UP = "120"
-
-
-def proc_table():
-    """pid -> (parent pid, state letter, command name) for every process."""
-    table = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{name}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        close = stat.rindex(")")
-        fields = stat[close + 2:].split()
-        table[int(name)] = (int(fields[1]), fields[0], stat[stat.index("(") + 1:close])
-    return table
 
 
 def children(table, parent):
