@@ -98,6 +98,22 @@ const OperationGroup* BridgeHost::findGroup(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+// A handler that throws answers the page with the failure instead of letting
+// the exception reach the toolkit's callback.
+template <class Handler>
+void invokeGuarded(const Handler& handler, const AppHandle& app, const Invocation& inv, const Reply& reply,
+                   const std::string& command) {
+  try {
+    handler(app, inv, reply);
+  } catch (const std::exception& e) {
+    reply(Error{"Command " + command + " failed: " + e.what()});
+  } catch (...) {
+    reply(Error{"Command " + command + " failed"});
+  }
+}
+}  // namespace
+
 void BridgeHost::drop(BridgeResponder respond) {
   logLine_("webshell: dropped a bridge request: the bridge key did not match");
   unanswered_.push_back(std::move(respond));
@@ -139,13 +155,7 @@ void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, Brid
                          .windowLabel = message.windowLabel,
                          .webviewLabel = message.webviewLabel,
                          .scopes = scopesOf(*policy_, o)};
-          try {
-            group->invoke(app, inv, reply);
-          } catch (const std::exception& e) {
-            reply(Error{"Command " + o.command + " failed: " + e.what()});
-          } catch (...) {
-            reply(Error{"Command " + o.command + " failed"});
-          }
+          invokeGuarded(group->invoke, app, inv, reply, o.command);
         } else if constexpr (std::is_same_v<O, ToAppCommandHandler>) {
           if (!appCommands_) {
             reply(Error{notFoundText(o.command)});
@@ -156,13 +166,7 @@ void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, Brid
                          .windowLabel = message.windowLabel,
                          .webviewLabel = message.webviewLabel,
                          .scopes = {}};
-          try {
-            appCommands_(app, inv, reply);
-          } catch (const std::exception& e) {
-            reply(Error{"Command " + o.command + " failed: " + e.what()});
-          } catch (...) {
-            reply(Error{"Command " + o.command + " failed"});
-          }
+          invokeGuarded(appCommands_, app, inv, reply, o.command);
         }
       },
       outcome);
