@@ -20,12 +20,6 @@
 #include "webshell/app.hpp"
 #include "webshell/bridge.hpp"
 
-namespace webshell {
-Result<std::unique_ptr<Runtime>> createPlatformRuntime(const RuntimeOptions& /*options*/) {
-  return Error{"no platform in the fuzz target"};
-}
-}  // namespace webshell
-
 namespace {
 
 using namespace webshell;

@@ -24,13 +24,6 @@
 #include "core/runtime.hpp"
 #include "webshell/process.hpp"
 
-namespace webshell {
-// The facility's library brings the core along; no window is made here.
-Result<std::unique_ptr<Runtime>> createPlatformRuntime(const RuntimeOptions& /*options*/) {
-  return Error{"no platform runtime in this test"};
-}
-}  // namespace webshell
-
 namespace {
 
 namespace wp = webshell::process;

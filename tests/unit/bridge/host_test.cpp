@@ -14,11 +14,6 @@
 
 namespace webshell {
 
-// This test program links no platform backend; every build names its own.
-Result<std::unique_ptr<Runtime>> createPlatformRuntime(const RuntimeOptions& /*options*/) {
-  return Error{"no platform in unit tests"};
-}
-
 namespace {
 
 class RecordingRuntime final : public testing::TestRuntime {

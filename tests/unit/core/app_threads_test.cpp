@@ -16,11 +16,6 @@
 
 namespace webshell {
 
-// Unit tests bring their own runtime through the builder.
-Result<std::unique_ptr<Runtime>> createPlatformRuntime(const RuntimeOptions& /*options*/) {
-  return Error{"no platform runtime in unit tests"};
-}
-
 namespace {
 
 using testing::Journal;
