@@ -1,0 +1,142 @@
+#include "cocoa/cocoa_menu.h"
+
+#include <algorithm>
+#include <variant>
+
+@implementation NSApplication (WebshellAboutPanel)
+
+- (void)webshellOrderFrontStandardAboutPanelWithItemOptions:(id)sender {
+  id options = [sender respondsToSelector:@selector(representedObject)] ? [sender representedObject] : nil;
+  if ([options isKindOfClass:[NSDictionary class]]) {
+    [self orderFrontStandardAboutPanelWithOptions:options];
+  } else {
+    [self orderFrontStandardAboutPanel:sender];
+  }
+}
+
+@end
+
+namespace webshell::cocoa {
+namespace {
+
+NSImage* imageFrom(const RgbaImage& icon) {
+  NSBitmapImageRep* rep = [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
+                                                                  pixelsWide:icon.width()
+                                                                  pixelsHigh:icon.height()
+                                                               bitsPerSample:8
+                                                             samplesPerPixel:4
+                                                                    hasAlpha:YES
+                                                                    isPlanar:NO
+                                                              colorSpaceName:NSDeviceRGBColorSpace
+                                                                 bytesPerRow:icon.width() * 4
+                                                                bitsPerPixel:32];
+  Bytes pixels = icon.pixels();
+  if (!rep || [rep bitmapData] == nullptr || pixels.size() != std::size_t{icon.width()} * icon.height() * 4) {
+    return nil;
+  }
+  std::copy(pixels.begin(), pixels.end(), [rep bitmapData]);
+  NSImage* image = [[NSImage alloc] initWithSize:NSMakeSize(icon.width(), icon.height())];
+  [image addRepresentation:rep];
+  return image;
+}
+
+NSEventModifierFlags maskFor(std::uint64_t portable) {
+  NSEventModifierFlags mask = 0;
+  if (portable & kMacShiftMask) mask |= NSEventModifierFlagShift;
+  if (portable & kMacControlMask) mask |= NSEventModifierFlagControl;
+  if (portable & kMacOptionMask) mask |= NSEventModifierFlagOption;
+  if (portable & kMacCommandMask) mask |= NSEventModifierFlagCommand;
+  return mask;
+}
+
+NSMenu* newMenu(NSString* title, bool autoEnablesItems) {
+  NSMenu* menu = [[NSMenu alloc] initWithTitle:title];
+  [menu setAutoenablesItems:autoEnablesItems ? YES : NO];
+  return menu;
+}
+
+NSMenuItem* newItem(NSString* title, SEL action, NSString* key) {
+  NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:title action:action keyEquivalent:key];
+  [item setTarget:nil];
+  return item;
+}
+
+NSMenuItem* renderItem(const StandardItem& model, RenderedMenu& rendered) {
+  NSString* title = toNSString(model.text.shown());
+  NSString* key = model.accelerator ? toNSString(model.accelerator->keyEquivalent()) : @"";
+
+  if (model.action == SystemAction::ServicesMenu) {
+    NSMenuItem* holder = newItem(title, nullptr, key);
+    NSMenu* services = newMenu(title, false);
+    [holder setSubmenu:services];
+    [holder setEnabled:model.enabled];
+    rendered.servicesMenu = services;
+    return holder;
+  }
+
+  SEL action = NSSelectorFromString(toNSString(macSelector(model.action)));
+  NSMenuItem* item = newItem(title, action, key);
+  if (model.action == SystemAction::ShowAboutPanel && model.about) {
+    [item setAction:@selector(webshellOrderFrontStandardAboutPanelWithItemOptions:)];
+    [item setRepresentedObject:aboutPanelOptions(*model.about)];
+  }
+  [item setKeyEquivalentModifierMask:model.accelerator ? maskFor(model.accelerator->keyEquivalentModifierMask()) : 0];
+  [item setEnabled:model.enabled];
+  return item;
+}
+
+NSMenu* renderSubmenu(const Submenu& model, RenderedMenu& rendered) {
+  NSMenu* menu = newMenu(toNSString(model.title.shown()), model.autoEnablesItems);
+  for (const MenuItem& entry : model.items) {
+    if (std::holds_alternative<Separator>(entry)) {
+      [menu addItem:[NSMenuItem separatorItem]];
+    } else {
+      [menu addItem:renderItem(std::get<StandardItem>(entry), rendered)];
+    }
+  }
+  return menu;
+}
+
+}  // namespace
+
+NSDictionary* aboutPanelOptions(const AboutDetails& details) {
+  NSMutableDictionary* options = [NSMutableDictionary dictionary];
+  if (details.name) [options setObject:toNSString(*details.name) forKey:NSAboutPanelOptionApplicationName];
+  if (details.version) [options setObject:toNSString(*details.version) forKey:NSAboutPanelOptionApplicationVersion];
+  if (details.shortVersion) [options setObject:toNSString(*details.shortVersion) forKey:NSAboutPanelOptionVersion];
+  // The panel has a copyright line but no named key for it.
+  if (details.copyright) [options setObject:toNSString(*details.copyright) forKey:@"Copyright"];
+  if (details.icon) {
+    if (NSImage* image = imageFrom(*details.icon)) [options setObject:image forKey:NSAboutPanelOptionApplicationIcon];
+  }
+  if (details.credits) {
+    [options setObject:[[NSAttributedString alloc] initWithString:toNSString(*details.credits)]
+                forKey:NSAboutPanelOptionCredits];
+  }
+  return options;
+}
+
+RenderedMenu renderMenu(const Menu& menu) {
+  RenderedMenu rendered;
+  rendered.bar = newMenu(@"", menu.autoEnablesItems);
+  for (const Submenu& submenu : menu.submenus) {
+    NSMenu* rendering = renderSubmenu(submenu, rendered);
+    NSMenuItem* holder = newItem([rendering title], nullptr, @"");
+    [holder setSubmenu:rendering];
+    [holder setEnabled:submenu.enabled];
+    [rendered.bar addItem:holder];
+    if (submenu.id == kWindowMenuId) rendered.windowsMenu = rendering;
+    if (submenu.id == kHelpMenuId) rendered.helpMenu = rendering;
+  }
+  return rendered;
+}
+
+void installMenu(const RenderedMenu& menu) {
+  NSApplication* app = [NSApplication sharedApplication];
+  [app setMainMenu:menu.bar];
+  if (menu.windowsMenu) [app setWindowsMenu:menu.windowsMenu];
+  if (menu.helpMenu) [app setHelpMenu:menu.helpMenu];
+  if (menu.servicesMenu) [app setServicesMenu:menu.servicesMenu];
+}
+
+}  // namespace webshell::cocoa
