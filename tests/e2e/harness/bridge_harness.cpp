@@ -16,6 +16,7 @@
 
 #include "context/permission_policy.hpp"
 #include "webshell/app.hpp"
+#include "webshell/backend.hpp"
 #include "webshell/bridge.hpp"
 
 const webshell::WebAssetTable& bridgeHarnessPages();
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
                            .scopeId = {}}};
 
   webshell::Builder builder;
-  builder
+  builder.runtime(webshell::platformRuntimeFactory())
       .command("harness_report",
                [](const AppHandle&, const Invocation& inv, Reply reply) {
                  std::cout << "REPORT " << inv.arguments.dump(-1, ' ', false, json::error_handler_t::replace)

@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "webshell/app.hpp"
+#include "webshell/fatal.hpp"
+#include "webshell/threads.hpp"
 
 namespace webshell {
 

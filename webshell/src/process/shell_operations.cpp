@@ -94,7 +94,8 @@ void execute(const PostToMain& post, process::Command command, Reply reply) {
 
 }  // namespace
 
-void invokeShellOperation(ShellState& state, const PostToMain& post, const Invocation& call, Reply reply) {
+void invokeShellOperation(ShellState& state, const PostToMain& post, const Invocation& call, Reply reply,
+                          const UriLauncher& platformOpen) {
   const json& a = call.arguments;
   if (call.operation == "open") {
     if (!a.is_object() || !a.contains("path") || !a["path"].is_string()) {
@@ -107,7 +108,7 @@ void invokeShellOperation(ShellState& state, const PostToMain& post, const Invoc
       reply(badArguments(call, "with"));
       return;
     }
-    replyWith(reply, state.open(a["path"].get<std::string>()));
+    replyWith(reply, state.open(a["path"].get<std::string>(), platformOpen));
   } else if (call.operation == "execute" || call.operation == "spawn") {
     auto command = scopedCommand(state, call);
     if (!command.ok()) {

@@ -160,7 +160,6 @@ std::map<std::string, Handler, std::less<>> handlersFor(std::string_view group) 
 std::vector<std::string_view> scriptsFor(std::string_view group) {
   if (group == "window") return {scripts::dragRegions()};
   if (group == "webview") return {scripts::print()};
-  if (group == "shell") return {scripts::shellLinks()};
   return {};
 }
 
