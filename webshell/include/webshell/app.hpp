@@ -13,6 +13,7 @@
 #include "webshell/context.hpp"
 #include "webshell/geometry.hpp"
 #include "webshell/groups.hpp"
+#include "webshell/paths.hpp"
 #include "webshell/result.hpp"
 
 namespace webshell {
@@ -74,6 +75,10 @@ class AppHandle {
 
   // The application's name as the system reports it for the running process.
   [[nodiscard]] std::string runningAppName() const;
+
+  // The application's per-user directories. Fails when the bundle identifier
+  // cannot name a directory.
+  [[nodiscard]] Result<PathService> paths() const;
 
  private:
   friend class App;

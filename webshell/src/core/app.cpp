@@ -72,6 +72,10 @@ void AppHandle::exit(int status) const {
 
 std::string AppHandle::runningAppName() const { return state_->runtime->runningAppName(); }
 
+Result<PathService> AppHandle::paths() const {
+  return PathService::create(state_->runtime->baseDirectories(), state_->context.appConfig.identifier);
+}
+
 // ---- Window -------------------------------------------------------------
 
 namespace {

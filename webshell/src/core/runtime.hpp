@@ -16,6 +16,7 @@
 #include "webshell/config.hpp"
 #include "webshell/geometry.hpp"
 #include "webshell/menu.hpp"
+#include "webshell/paths.hpp"
 #include "webshell/result.hpp"
 
 namespace webshell {
@@ -85,6 +86,10 @@ class Runtime {
   virtual Result<void> setWindowsMenu(const Submenu& /*submenu*/) { return success(); }
   virtual Result<void> setHelpMenu(const Submenu& /*submenu*/) { return success(); }
   [[nodiscard]] virtual std::string runningAppName() const = 0;
+
+  // The platform's per-user base directories, fixed when the runtime is made
+  // (the core names the application's directories inside them). Any thread.
+  [[nodiscard]] virtual BaseDirectories baseDirectories() const = 0;
 };
 
 // Defined by the backend linked into the program.
