@@ -137,7 +137,7 @@ NativeWindow* GtkRuntime::find(std::string_view label) {
 
 void GtkRuntime::forget(const std::string& label) {
   // Keep the label alive past the erase: callbacks may hold a reference to it.
-  const std::string copy = label;
+  const std::string copy = label;  // NOLINT(performance-unnecessary-copy-initialization)
   windows_.erase(copy);
   if (options_.callbacks.onWindowDestroyed) options_.callbacks.onWindowDestroyed(copy);
 }

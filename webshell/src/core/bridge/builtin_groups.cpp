@@ -177,7 +177,7 @@ std::vector<OperationGroup> builtinGroups() {
         .operations = {entry.operations.begin(), entry.operations.end()},
         .pageScripts = scriptsFor(entry.name),
         .invoke =
-            [name, handlers](const AppHandle& app, const Invocation& inv, Reply reply) {
+            [name, handlers](const AppHandle& app, const Invocation& inv, const Reply& reply) {
               auto it = handlers->find(inv.operation);
               if (it == handlers->end()) {
                 reply(Error{"Command " + name + ":" + inv.operation + " is not implemented"});
