@@ -200,36 +200,32 @@ TEST(MenuBar, AboutCarriesTheNameAndVersionAndNothingElse) {
   EXPECT_EQ(text([options objectForKey:@"ApplicationVersion"]), "0.1.0");
 }
 
-TEST(MenuBar, AboutOptionsHoldOnlyTheFieldsPresent) {
-  EXPECT_EQ([aboutPanelOptions(AboutDetails{}) count], 0U);
+TEST(MenuBar, AboutDictionaryHasAKeyForEachOptionPresent) {
+  EXPECT_EQ([aboutPanelDictionary(AboutPanelOptions{}) count], 0U);
+  NSDictionary* versionOnly = aboutPanelDictionary(AboutPanelOptions{.version = "1.2"});
+  EXPECT_EQ([versionOnly count], 1U);
+  EXPECT_EQ(text([versionOnly objectForKey:@"Version"]), "1.2");
 
   std::vector<std::uint8_t> pixels(2 * 3 * 4, 0x80);
   auto icon = RgbaImage::make(2, 3, Bytes(pixels.data(), pixels.size()));
   ASSERT_TRUE(icon.ok());
-  AboutDetails every{
-      .name = "N",
-      .version = "1.2.3",
-      .shortVersion = "1.2",
-      .authors = std::vector<std::string>{"A"},
-      .comments = "c",
+  NSDictionary* every = aboutPanelDictionary(AboutPanelOptions{
+      .applicationName = "N",
+      .applicationVersion = "1.2.3",
+      .version = "1.2",
       .copyright = "(c) X",
-      .license = "L",
-      .website = "https://example.org",
-      .websiteLabel = "W",
+      .applicationIcon = icon.value(),
       .credits = "thanks",
-      .icon = icon.value(),
-  };
-  NSDictionary* options = aboutPanelOptions(every);
-  // Authors, comments, licence and website have no place in the macOS panel.
-  EXPECT_EQ([options count], 6U);
-  EXPECT_EQ(text([options objectForKey:@"ApplicationName"]), "N");
-  EXPECT_EQ(text([options objectForKey:@"ApplicationVersion"]), "1.2.3");
-  EXPECT_EQ(text([options objectForKey:@"Version"]), "1.2");
-  EXPECT_EQ(text([options objectForKey:@"Copyright"]), "(c) X");
-  id credits = [options objectForKey:@"Credits"];
+  });
+  EXPECT_EQ([every count], 6U);
+  EXPECT_EQ(text([every objectForKey:@"ApplicationName"]), "N");
+  EXPECT_EQ(text([every objectForKey:@"ApplicationVersion"]), "1.2.3");
+  EXPECT_EQ(text([every objectForKey:@"Version"]), "1.2");
+  EXPECT_EQ(text([every objectForKey:@"Copyright"]), "(c) X");
+  id credits = [every objectForKey:@"Credits"];
   ASSERT_TRUE([credits isKindOfClass:[NSAttributedString class]]);
   EXPECT_EQ(text([credits string]), "thanks");
-  id image = [options objectForKey:@"ApplicationIcon"];
+  id image = [every objectForKey:@"ApplicationIcon"];
   ASSERT_TRUE([image isKindOfClass:[NSImage class]]);
   EXPECT_EQ([image size].width, 2);
   EXPECT_EQ([image size].height, 3);

@@ -20,9 +20,10 @@ struct RenderedMenu {
 // target), and automatic enabling off on every menu.
 RenderedMenu renderMenu(const Menu& menu);
 
-// The About panel's options for orderFrontStandardAboutPanelWithOptions:,
-// with only the fields the details carry.
-NSDictionary* aboutPanelOptions(const AboutDetails& details);
+// The core's About panel options as the dictionary that
+// orderFrontStandardAboutPanelWithOptions: takes: a key for each field
+// present, none for the others.
+NSDictionary* aboutPanelDictionary(const AboutPanelOptions& options);
 
 // Makes the rendered bar the main menu and registers the Window, Help and
 // Services submenus with the application. Main thread.

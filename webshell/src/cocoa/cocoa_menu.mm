@@ -74,11 +74,11 @@ NSMenuItem* renderItem(const StandardItem& model, RenderedMenu& rendered) {
     return holder;
   }
 
-  SEL action = NSSelectorFromString(toNSString(macSelector(model.action)));
-  NSMenuItem* item = newItem(title, action, key);
-  if (model.action == SystemAction::ShowAboutPanel && model.about) {
+  std::string_view selector = macSelector(model);
+  NSMenuItem* item = newItem(title, NSSelectorFromString(toNSString(selector)), key);
+  if (selector == "orderFrontStandardAboutPanelWithOptions:" && model.about) {
     [item setAction:@selector(webshellOrderFrontStandardAboutPanelWithItemOptions:)];
-    [item setRepresentedObject:aboutPanelOptions(*model.about)];
+    [item setRepresentedObject:aboutPanelDictionary(aboutPanelOptions(*model.about))];
   }
   [item setKeyEquivalentModifierMask:model.accelerator ? maskFor(model.accelerator->keyEquivalentModifierMask()) : 0];
   [item setEnabled:model.enabled];
@@ -99,21 +99,27 @@ NSMenu* renderSubmenu(const Submenu& model, RenderedMenu& rendered) {
 
 }  // namespace
 
-NSDictionary* aboutPanelOptions(const AboutDetails& details) {
-  NSMutableDictionary* options = [NSMutableDictionary dictionary];
-  if (details.name) [options setObject:toNSString(*details.name) forKey:NSAboutPanelOptionApplicationName];
-  if (details.version) [options setObject:toNSString(*details.version) forKey:NSAboutPanelOptionApplicationVersion];
-  if (details.shortVersion) [options setObject:toNSString(*details.shortVersion) forKey:NSAboutPanelOptionVersion];
+NSDictionary* aboutPanelDictionary(const AboutPanelOptions& options) {
+  NSMutableDictionary* dictionary = [NSMutableDictionary dictionary];
+  if (options.applicationName) {
+    [dictionary setObject:toNSString(*options.applicationName) forKey:NSAboutPanelOptionApplicationName];
+  }
+  if (options.applicationVersion) {
+    [dictionary setObject:toNSString(*options.applicationVersion) forKey:NSAboutPanelOptionApplicationVersion];
+  }
+  if (options.version) [dictionary setObject:toNSString(*options.version) forKey:NSAboutPanelOptionVersion];
   // The panel has a copyright line but no named key for it.
-  if (details.copyright) [options setObject:toNSString(*details.copyright) forKey:@"Copyright"];
-  if (details.icon) {
-    if (NSImage* image = imageFrom(*details.icon)) [options setObject:image forKey:NSAboutPanelOptionApplicationIcon];
+  if (options.copyright) [dictionary setObject:toNSString(*options.copyright) forKey:@"Copyright"];
+  if (options.applicationIcon) {
+    if (NSImage* image = imageFrom(*options.applicationIcon)) {
+      [dictionary setObject:image forKey:NSAboutPanelOptionApplicationIcon];
+    }
   }
-  if (details.credits) {
-    [options setObject:[[NSAttributedString alloc] initWithString:toNSString(*details.credits)]
-                forKey:NSAboutPanelOptionCredits];
+  if (options.credits) {
+    [dictionary setObject:[[NSAttributedString alloc] initWithString:toNSString(*options.credits)]
+                   forKey:NSAboutPanelOptionCredits];
   }
-  return options;
+  return dictionary;
 }
 
 RenderedMenu renderMenu(const Menu& menu) {

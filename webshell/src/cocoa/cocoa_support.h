@@ -20,7 +20,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "webshell/app.hpp"
+#include "cocoa/guard.hpp"
 
 namespace webshell::cocoa {
 
@@ -37,17 +37,9 @@ inline std::string toStdString(NSString* text) {
 }
 
 // Runs C++ work for AppKit (a delegate method, an action, a block, posted
-// work): nothing it throws gets past this, since unwinding through AppKit's
-// frames is undefined. Going on after an unknown failure would be unsound,
-// so the process ends with the start-up failure status.
-template <class Work>
-void guarded(const char* where, Work&& work) noexcept;
-
-// The catching half of guarded(), in a C++ file: under the GCC Objective-C
-// runtime (the GNUstep run build) a catch in Objective-C++ never sees a C++
-// exception.
-void runGuarded(const char* where, void (*call)(void* work), void* work) noexcept;
-
+// work) through the core's one guard: nothing it throws unwinds into
+// AppKit's frames; it is reported and the process ends with the start-up
+// failure status. Each call drains its own autorelease pool.
 template <class Work>
 void guarded(const char* where, Work&& work) noexcept {
   @autoreleasepool {
