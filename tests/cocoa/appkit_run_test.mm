@@ -28,6 +28,8 @@
 #include "cocoa/cocoa_app.h"
 #include "cocoa/cocoa_menu.h"
 #include "cocoa/cocoa_window.h"
+#include "core/menu/menu_registry.hpp"
+#include "support/test_runtime.hpp"
 #include "webshell/menu.hpp"
 
 namespace webshell::cocoa {
@@ -120,8 +122,25 @@ NSMenuItem* itemTitled(NSMenu* menu, const char* title) {
   return index < 0 ? nil : [menu itemAtIndex:index];
 }
 
+// The menu calls of the seam, answered by the AppKit translation, so that
+// the core's own install sequence (installAppMenu) drives it.
+class MenuRuntime : public webshell::testing::TestRuntime {
+ public:
+  Result<void> installMenu(const Menu& menu) override {
+    rendered = renderMenu(menu);
+    installMainMenu(rendered);
+    return success();
+  }
+  Result<void> setWindowsMenu(const Submenu& submenu) override { return registerWindowsMenu(rendered, submenu); }
+  Result<void> setHelpMenu(const Submenu& submenu) override { return registerHelpMenu(rendered, submenu); }
+  Result<void> setServicesMenu(const StandardItem& item) override { return registerServicesMenu(rendered, item); }
+
+  RenderedMenu rendered;
+};
+
 // Installed once, by main, before the loop runs.
-RenderedMenu installed;
+MenuRuntime menuRuntime;
+RenderedMenu& installed = menuRuntime.rendered;
 
 // Walked as rendered: once installed, GNUstep adds the open windows to the
 // Windows menu, and its services manager takes the Services item over (a
@@ -172,7 +191,7 @@ TEST(MenuBar, RendersTheDefaultMenuAsTheStandardMacMenuBar) {
   }
 }
 
-TEST(MenuBar, InstallsTheBarAndRegistersTheWindowsHelpAndServicesMenus) {
+TEST(MenuBar, TheCoresInstallSetsTheBarAndRegistersTheWindowsHelpAndServicesMenus) {
   // GNUstep has no activation policy: this reads what the compat header
   // recorded of the backend's call.
   EXPECT_EQ([NSApp activationPolicy], NSApplicationActivationPolicyRegular);
@@ -189,6 +208,17 @@ TEST(MenuBar, InstallsTheBarAndRegistersTheWindowsHelpAndServicesMenus) {
   // registers, which is what this checks. macOS adds its help search there.
   EXPECT_EQ([NSApp helpMenu], help);
   EXPECT_EQ([NSApp servicesMenu], services);
+}
+
+TEST(MenuBar, RegisteringAPartOutsideTheInstalledMenuFails) {
+  auto stray = Submenu::make(MnemonicText("Stray"), {});
+  ASSERT_TRUE(stray.ok());
+  EXPECT_FALSE(registerWindowsMenu(installed, stray.value()).ok());
+  EXPECT_FALSE(registerHelpMenu(installed, stray.value()).ok());
+  auto hide = StandardItem::make(StandardItemKind::Hide, MnemonicText("Hide"));
+  ASSERT_TRUE(hide.ok());
+  EXPECT_FALSE(registerServicesMenu(installed, hide.value()).ok());
+  EXPECT_EQ([NSApp windowsMenu], [itemTitled(installed.bar, "Window") submenu]) << "left as it was";
 }
 
 TEST(MenuBar, AboutCarriesTheNameAndVersionAndNothingElse) {
@@ -260,38 +290,35 @@ TEST(MenuBar, ChoosingAboutOpensTheStandardPanel) {
   [panel close];
 }
 
-TEST(Window, TakesTheDescriptionsTitleSizesAndSwitches) {
-  Window made = makeWindow(
-      WindowLook{
-          .title = "Ferroglen OS",
-          .contentSize = {1280, 800},
-          .minSize = LogicalSize{1024, 640},
-      },
-      [] {});
+NSSize contentSize(NSWindow* w) { return [w contentRectForFrameRect:[w frame]].size; }
+
+TEST(Window, TakesTheTitleSizesAndSwitches) {
+  Window made = makeWindow("Ferroglen OS", WindowGeometry{.size = {1280, 800}, .minSize = LogicalSize{1024, 640}},
+                           WindowSwitches{}, [] {});
   NSWindow* w = made.window;
   EXPECT_EQ(text([w title]), "Ferroglen OS");
-  NSSize content = [w contentRectForFrameRect:[w frame]].size;
-  EXPECT_EQ(content.width, 1280);
-  EXPECT_EQ(content.height, 800);
+  EXPECT_EQ(contentSize(w).width, 1280);
+  EXPECT_EQ(contentSize(w).height, 800);
   EXPECT_EQ([w contentMinSize].width, 1024);
   EXPECT_EQ([w contentMinSize].height, 640);
-  // No maximum: GNUstep caps it at its largest window (9998), macOS keeps
-  // the largest float.
-  EXPECT_GE([w contentMaxSize].width, 9998) << "no maximum";
+  // No maximum: GNUstep caps a window's frame at 9998 points, title bar
+  // included; macOS keeps the largest float.
+  constexpr CGFloat kUnbounded = 9000;
+  EXPECT_GE([w contentMaxSize].width, kUnbounded);
+  EXPECT_GE([w contentMaxSize].height, kUnbounded);
   EXPECT_EQ([w styleMask], NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskMiniaturizable |
                                NSWindowStyleMaskResizable);
 
   setTitle(w, "Renamed");
   setContentSize(w, {1100, 700});
   setContentMinSize(w, std::nullopt);
-  setContentMaxSize(w, LogicalSize{1500, 900});
+  setContentMaxSize(w, LogicalSize{1500, kUnboundedLength});
   EXPECT_EQ(text([w title]), "Renamed");
-  content = [w contentRectForFrameRect:[w frame]].size;
-  EXPECT_EQ(content.width, 1100);
-  EXPECT_EQ(content.height, 700);
+  EXPECT_EQ(contentSize(w).width, 1100);
+  EXPECT_EQ(contentSize(w).height, 700);
   EXPECT_EQ([w contentMinSize].width, 0);
   EXPECT_EQ([w contentMaxSize].width, 1500);
-  EXPECT_EQ([w contentMaxSize].height, 900);
+  EXPECT_GE([w contentMaxSize].height, kUnbounded) << "an open side has no bound";
   [w close];
 }
 
@@ -310,11 +337,12 @@ TEST(Window, StyleMaskFollowsTheSwitches) {
       {false, false, false, true, NSWindowStyleMaskResizable},
   };
   for (const Case& c : cases) {
-    WindowLook look{.decorations = c.decorations};
-    look.closable = c.closable;
-    look.minimizable = c.minimizable;
-    look.resizable = c.resizable;
-    EXPECT_EQ(styleMaskFor(look), c.mask) << c.decorations << c.closable << c.minimizable << c.resizable;
+    WindowSwitches switches;
+    switches.decorations = c.decorations;
+    switches.closable = c.closable;
+    switches.minimizable = c.minimizable;
+    switches.resizable = c.resizable;
+    EXPECT_EQ(styleMaskFor(switches), c.mask) << c.decorations << c.closable << c.minimizable << c.resizable;
   }
 }
 
@@ -343,6 +371,8 @@ TEST(Posting, WorkFromAnotherThreadRunsOnTheMainThreadInOrder) {
 namespace {
 
 using namespace webshell::cocoa;
+using webshell::WindowGeometry;
+using webshell::WindowSwitches;
 
 enum class End { Quit, Close, Throw };
 
@@ -380,7 +410,7 @@ int main(int argc, char** argv) {
                   Application::post([] { chooseItem("Ferroglen OS", "Quit Ferroglen OS"); });
                   break;
                 case End::Close:
-                  window = makeWindow(WindowLook{.title = "Ferroglen OS", .contentSize = {1280, 800}}, [&] {
+                  window = makeWindow("Ferroglen OS", WindowGeometry{.size = {1280, 800}}, WindowSwitches{}, [&] {
                     std::fprintf(stderr, "window closed\n");
                     if (--windows == 0) app->stop(0);
                   });
@@ -406,8 +436,11 @@ int main(int argc, char** argv) {
     };
     Application application(std::move(events));
     app = &application;
-    installed = renderMenu(defaultMenu());
-    installMenu(installed);
+    webshell::MenuRegistry registry;
+    if (auto r = webshell::installAppMenu(registry, menuRuntime, defaultMenu()); !r) {
+      std::fprintf(stderr, "installing the menu failed: %s\n", r.error().message.c_str());
+      return 1;
+    }
     int status = application.run();
     std::fprintf(stderr, "loop ended with %d\n", status);
     std::fflush(nullptr);

@@ -2,17 +2,22 @@
 
 // The portable menu model rendered as AppKit's menu bar.
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include "cocoa/cocoa_support.h"
 #include "webshell/menu.hpp"
+#include "webshell/result.hpp"
 
 namespace webshell::cocoa {
 
-// The menu bar and the submenus that AppKit is told about by role.
+// The menu bar, and its parts by the model's identifiers, so that the core
+// can name the ones the platform treats specially.
 struct RenderedMenu {
   NSMenu* bar = nil;
-  NSMenu* windowsMenu = nil;   // the submenu kWindowMenuId, if any
-  NSMenu* helpMenu = nil;      // the submenu kHelpMenuId, if any
-  NSMenu* servicesMenu = nil;  // the Services item's submenu, if any
+  std::map<std::string, NSMenu*, std::less<>> submenus;
+  std::map<std::string, NSMenuItem*, std::less<>> items;
 };
 
 // Every submenu and item of the model, in order: shown texts, key
@@ -25,9 +30,16 @@ RenderedMenu renderMenu(const Menu& menu);
 // present, none for the others.
 NSDictionary* aboutPanelDictionary(const AboutPanelOptions& options);
 
-// Makes the rendered bar the main menu and registers the Window, Help and
-// Services submenus with the application. Main thread.
-void installMenu(const RenderedMenu& menu);
+// Makes the rendered bar the application's main menu. Main thread.
+void installMainMenu(const RenderedMenu& menu);
+
+// Register a part of the installed menu with the application: the submenu
+// the system lists the open windows in, the one it adds its help search to,
+// and the Services item's submenu, which it fills. Each fails when the part
+// is not in the rendered menu. Main thread.
+Result<void> registerWindowsMenu(const RenderedMenu& menu, const Submenu& submenu);
+Result<void> registerHelpMenu(const RenderedMenu& menu, const Submenu& submenu);
+Result<void> registerServicesMenu(const RenderedMenu& menu, const StandardItem& item);
 
 }  // namespace webshell::cocoa
 

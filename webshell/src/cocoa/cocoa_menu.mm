@@ -61,7 +61,7 @@ NSMenuItem* newItem(NSString* title, SEL action, NSString* key) {
   return item;
 }
 
-NSMenuItem* renderItem(const StandardItem& model, RenderedMenu& rendered) {
+NSMenuItem* renderItem(const StandardItem& model) {
   NSString* title = toNSString(model.text.shown());
   NSString* key = model.accelerator ? toNSString(model.accelerator->keyEquivalent()) : @"";
 
@@ -70,7 +70,6 @@ NSMenuItem* renderItem(const StandardItem& model, RenderedMenu& rendered) {
     NSMenu* services = newMenu(title, false);
     [holder setSubmenu:services];
     [holder setEnabled:model.enabled];
-    rendered.servicesMenu = services;
     return holder;
   }
 
@@ -91,7 +90,10 @@ NSMenu* renderSubmenu(const Submenu& model, RenderedMenu& rendered) {
     if (std::holds_alternative<Separator>(entry)) {
       [menu addItem:[NSMenuItem separatorItem]];
     } else {
-      [menu addItem:renderItem(std::get<StandardItem>(entry), rendered)];
+      const auto& item = std::get<StandardItem>(entry);
+      NSMenuItem* rendering = renderItem(item);
+      [menu addItem:rendering];
+      rendered.items.insert_or_assign(item.id, rendering);
     }
   }
   return menu;
@@ -131,18 +133,47 @@ RenderedMenu renderMenu(const Menu& menu) {
     [holder setSubmenu:rendering];
     [holder setEnabled:submenu.enabled];
     [rendered.bar addItem:holder];
-    if (submenu.id == kWindowMenuId) rendered.windowsMenu = rendering;
-    if (submenu.id == kHelpMenuId) rendered.helpMenu = rendering;
+    rendered.submenus.insert_or_assign(submenu.id, rendering);
   }
   return rendered;
 }
 
-void installMenu(const RenderedMenu& menu) {
-  NSApplication* app = [NSApplication sharedApplication];
-  [app setMainMenu:menu.bar];
-  if (menu.windowsMenu) [app setWindowsMenu:menu.windowsMenu];
-  if (menu.helpMenu) [app setHelpMenu:menu.helpMenu];
-  if (menu.servicesMenu) [app setServicesMenu:menu.servicesMenu];
+void installMainMenu(const RenderedMenu& menu) { [[NSApplication sharedApplication] setMainMenu:menu.bar]; }
+
+namespace {
+
+template <class Map>
+auto renderingOf(const Map& map, std::string_view modelId) -> typename Map::mapped_type {
+  // (A parameter named id would hide the type that nil is cast to.)
+  auto it = map.find(modelId);
+  return it == map.end() ? nil : it->second;
+}
+
+Error notRendered(std::string_view what, std::string_view modelId) {
+  return Error{std::string(what) + " " + std::string(modelId) + " is not part of the installed menu"};
+}
+
+}  // namespace
+
+Result<void> registerWindowsMenu(const RenderedMenu& menu, const Submenu& submenu) {
+  NSMenu* rendering = renderingOf(menu.submenus, submenu.id);
+  if (!rendering) return notRendered("submenu", submenu.id);
+  [[NSApplication sharedApplication] setWindowsMenu:rendering];
+  return success();
+}
+
+Result<void> registerHelpMenu(const RenderedMenu& menu, const Submenu& submenu) {
+  NSMenu* rendering = renderingOf(menu.submenus, submenu.id);
+  if (!rendering) return notRendered("submenu", submenu.id);
+  [[NSApplication sharedApplication] setHelpMenu:rendering];
+  return success();
+}
+
+Result<void> registerServicesMenu(const RenderedMenu& menu, const StandardItem& item) {
+  NSMenuItem* rendering = renderingOf(menu.items, item.id);
+  if (!rendering || ![rendering submenu]) return notRendered("Services item", item.id);
+  [[NSApplication sharedApplication] setServicesMenu:[rendering submenu]];
+  return success();
 }
 
 }  // namespace webshell::cocoa

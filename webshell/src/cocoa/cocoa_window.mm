@@ -1,6 +1,7 @@
 #include "cocoa/cocoa_window.h"
 
 #include <cfloat>
+#include <cmath>
 #include <utility>
 
 using webshell::cocoa::guarded;
@@ -23,35 +24,42 @@ using webshell::cocoa::guarded;
 @end
 
 namespace webshell::cocoa {
+namespace {
 
-NSWindowStyleMask styleMaskFor(const WindowLook& look) {
-  NSWindowStyleMask mask = look.decorations ? NSWindowStyleMaskTitled : NSWindowStyleMaskBorderless;
-  if (look.closable) mask |= NSWindowStyleMaskClosable;
-  if (look.minimizable) mask |= NSWindowStyleMaskMiniaturizable;
-  if (look.resizable) mask |= NSWindowStyleMaskResizable;
+CGFloat bound(double length) { return std::isinf(length) ? FLT_MAX : length; }
+
+}  // namespace
+
+NSWindowStyleMask styleMaskFor(const WindowSwitches& switches) {
+  NSWindowStyleMask mask = switches.decorations ? NSWindowStyleMaskTitled : NSWindowStyleMaskBorderless;
+  if (switches.closable) mask |= NSWindowStyleMaskClosable;
+  if (switches.minimizable) mask |= NSWindowStyleMaskMiniaturizable;
+  if (switches.resizable) mask |= NSWindowStyleMaskResizable;
   return mask;
 }
 
-Window makeWindow(const WindowLook& look, std::function<void()> onClosed) {
-  NSRect content = NSMakeRect(0, 0, look.contentSize.width, look.contentSize.height);
+Window makeWindow(std::string_view title, const WindowGeometry& geometry, const WindowSwitches& switches,
+                  std::function<void()> onClosed) {
+  NSRect content = NSMakeRect(0, 0, geometry.size.width, geometry.size.height);
   Window made;
   made.window = [[NSWindow alloc] initWithContentRect:content
-                                            styleMask:styleMaskFor(look)
+                                            styleMask:styleMaskFor(switches)
                                               backing:NSBackingStoreBuffered
                                                 defer:NO];
-  // What closes the window must not free it: the runtime holds it until it
-  // has told the core.
+  // Closing must not free the window: the runtime holds it until it has told
+  // the core.
   [made.window setReleasedWhenClosed:NO];
-  setTitle(made.window, look.title);
-  setContentMinSize(made.window, look.minSize);
-  setContentMaxSize(made.window, look.maxSize);
-  if (look.position) {
+  setTitle(made.window, title);
+  setContentMinSize(made.window, geometry.minSize);
+  setContentMaxSize(made.window, geometry.maxSize);
+  if (geometry.position && !geometry.center) {
     // AppKit counts from the bottom of the main screen, the core from its top.
     NSScreen* screen = [NSScreen mainScreen];
-    CGFloat top = screen ? NSMaxY([screen frame]) : look.contentSize.height;
-    [made.window setFrameTopLeftPoint:NSMakePoint(look.position->x, top - look.position->y)];
+    CGFloat top = screen ? NSMaxY([screen frame]) : geometry.size.height;
+    [made.window setFrameTopLeftPoint:NSMakePoint(geometry.position->x, top - geometry.position->y)];
   } else {
-    // Nothing places a new window on macOS but the application.
+    // Centred when asked, and when no place is given: on macOS nothing but
+    // the application places a new window.
     [made.window center];
   }
   made.delegate = [[WebshellWindowDelegate alloc] init];
@@ -69,7 +77,7 @@ void setContentMinSize(NSWindow* window, std::optional<LogicalSize> size) {
 }
 
 void setContentMaxSize(NSWindow* window, std::optional<LogicalSize> size) {
-  [window setContentMaxSize:size ? NSMakeSize(size->width, size->height) : NSMakeSize(FLT_MAX, FLT_MAX)];
+  [window setContentMaxSize:size ? NSMakeSize(bound(size->width), bound(size->height)) : NSMakeSize(FLT_MAX, FLT_MAX)];
 }
 
 }  // namespace webshell::cocoa
