@@ -20,6 +20,7 @@ namespace webshell::cocoa {
 namespace {
 
 NSImage* imageFrom(const RgbaImage& icon) {
+  // The core's pixels are RGBA with straight (not premultiplied) alpha.
   NSBitmapImageRep* rep = [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
                                                                   pixelsWide:icon.width()
                                                                   pixelsHigh:icon.height()
@@ -28,6 +29,7 @@ NSImage* imageFrom(const RgbaImage& icon) {
                                                                     hasAlpha:YES
                                                                     isPlanar:NO
                                                               colorSpaceName:NSDeviceRGBColorSpace
+                                                                bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
                                                                  bytesPerRow:icon.width() * 4
                                                                 bitsPerPixel:32];
   Bytes pixels = icon.pixels();

@@ -23,6 +23,9 @@ static const NSEventModifierFlags NSEventModifierFlagCommand WEBSHELL_MACOS(10.1
 
 static const NSEventType NSEventTypeApplicationDefined WEBSHELL_MACOS(10.12) = NSApplicationDefined;
 
+static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied WEBSHELL_MACOS(10.12) =
+    NSAlphaNonpremultipliedBitmapFormat;
+
 // GNUstep has no activation policy to set and no help menu to register; the
 // run build records both so that a test can read them back.
 @interface NSApplication (WebshellGNUstepCompat)
