@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/posix.hpp"
 #include "webshell/app.hpp"
 
 namespace webshell {
@@ -39,10 +40,7 @@ struct ThreadStart {
 
 void* threadMain(void* arg) {
   auto* start = static_cast<ThreadStart*>(arg);
-  // Linux limits thread names to 15 bytes.
-  char name[16] = {};
-  std::strncpy(name, start->name, sizeof name - 1);
-  pthread_setname_np(pthread_self(), name);
+  platform::nameCurrentThread(start->name);
   try {
     (*start->work)();
   } catch (const std::exception& e) {
