@@ -1,3 +1,5 @@
+#include "core/threads.hpp"
+
 #include <pthread.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/posix.hpp"
@@ -33,6 +36,8 @@ void fatal(std::string_view report) {
 }
 
 namespace {
+std::string osError(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+
 struct ThreadStart {
   const char* name;
   const std::function<void()>* work;
@@ -60,12 +65,13 @@ Result<void> runOnThreadAndJoin(const char* name, std::size_t stackSize, const s
   pthread_t thread{};
   if (err == 0) err = pthread_create(&thread, &attr, threadMain, &start);
   pthread_attr_destroy(&attr);
-  if (err != 0) return Error{std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"};
+  if (err != 0) return Error{osError(err)};
   pthread_join(thread, nullptr);
   return success();
 }
 
-Result<void> spawnDetached(std::function<void()> work) {
+namespace {
+Result<void> startDetached(std::function<void()> work) {
   auto* heap = new std::function<void()>(std::move(work));
   pthread_t thread{};
   int err = pthread_create(
@@ -76,16 +82,40 @@ Result<void> spawnDetached(std::function<void()> work) {
           (*fn)();
         } catch (const std::exception& e) {
           fatal(std::string("thread panicked: ") + e.what());
+        } catch (...) {
+          fatal("thread panicked");
         }
         return nullptr;
       },
       heap);
   if (err != 0) {
     delete heap;
-    return Error{std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"};
+    return Error{osError(err)};
   }
   pthread_detach(thread);
   return success();
+}
+
+std::mutex spawnerMutex;
+ThreadSpawner& currentSpawner() {
+  static ThreadSpawner spawner;
+  return spawner;
+}
+}  // namespace
+
+void setThreadSpawner(ThreadSpawner spawner) {
+  std::lock_guard lock(spawnerMutex);
+  currentSpawner() = std::move(spawner);
+}
+
+Result<void> spawnDetached(std::function<void()> work) {
+  ThreadSpawner spawner;
+  {
+    std::lock_guard lock(spawnerMutex);
+    spawner = currentSpawner();
+  }
+  if (spawner) return spawner(std::move(work));
+  return startDetached(std::move(work));
 }
 
 }  // namespace webshell
