@@ -6,7 +6,7 @@
 //
 // Settings section "shell" (null or an object):
 //   "open": true       addresses must match kDefaultOpenPattern
-//   "open": "<regex>"  addresses must match this ECMAScript pattern
+//   "open": "<regex>"  addresses must match this Perl-compatible pattern
 //   "open": false, or absent, or no section: web content may open nothing
 // Any other key, or a value of another type, fails the build.
 //
@@ -78,7 +78,8 @@ Result<ShellSettings> parseShellSettings(const nlohmann::json& section);
 
 // Opens an address with the user's default application for it.
 using UriLauncher = std::function<Result<void>(const std::string& address)>;
-// The toolkit's launcher: no shell, and the address is one argument.
+// The backend's launcher (GIO on GTK): no shell, and the address is one
+// argument.
 Result<void> launchDefaultForUri(const std::string& address);
 
 // The facility's shared state, registered with the application. Any thread

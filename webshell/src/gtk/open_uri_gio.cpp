@@ -1,3 +1,6 @@
+// The launcher that webshell/shell.hpp declares, for the GTK backend: GIO
+// knows the desktop's default handler for each scheme.
+
 #include <gio/gio.h>
 
 #include <string>
