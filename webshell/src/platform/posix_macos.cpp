@@ -1,9 +1,11 @@
 // macOS forms of the calls in posix.hpp.
 
+// Apple's sys/random.h has needed the types of sys/types.h before it.
+#include <sys/types.h>
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/random.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
