@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "core/runtime.hpp"
-#include "core/threads.hpp"
 #include "webshell/process.hpp"
+#include "webshell/threads.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix.hpp"
-#include "webshell/app.hpp"
+#include "webshell/threads.hpp"
 
 namespace {
 

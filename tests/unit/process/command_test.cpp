@@ -8,8 +8,8 @@
 #include <cstring>
 #include <set>
 
-#include "core/threads.hpp"
 #include "process_fixture.hpp"
+#include "webshell/threads.hpp"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 

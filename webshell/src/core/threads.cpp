@@ -1,5 +1,3 @@
-#include "core/threads.hpp"
-
 #include <pthread.h>
 #include <unistd.h>
 
@@ -12,8 +10,10 @@
 #include <mutex>
 #include <string>
 
+#include "core/guard.hpp"
 #include "platform/posix.hpp"
-#include "webshell/app.hpp"
+#include "webshell/fatal.hpp"
+#include "webshell/threads.hpp"
 
 namespace webshell {
 
@@ -46,13 +46,7 @@ struct ThreadStart {
 void* threadMain(void* arg) {
   auto* start = static_cast<ThreadStart*>(arg);
   platform::nameCurrentThread(start->name);
-  try {
-    (*start->work)();
-  } catch (const std::exception& e) {
-    fatal(std::string("thread '") + start->name + "' panicked: " + e.what());
-  } catch (...) {
-    fatal(std::string("thread '") + start->name + "' panicked");
-  }
+  guarded(start->name, [start] { (*start->work)(); });
   return nullptr;
 }
 }  // namespace
@@ -78,13 +72,7 @@ Result<void> startDetached(std::function<void()> work) {
       &thread, nullptr,
       [](void* arg) -> void* {
         std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(arg));
-        try {
-          (*fn)();
-        } catch (const std::exception& e) {
-          fatal(std::string("thread panicked: ") + e.what());
-        } catch (...) {
-          fatal("thread panicked");
-        }
+        guarded("a thread", [&fn] { (*fn)(); });
         return nullptr;
       },
       heap);

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "process/internal.hpp"
-#include "webshell/app.hpp"
+#include "webshell/threads.hpp"
 
 namespace webshell::process {
 
