@@ -16,18 +16,21 @@
 #include "cocoa/gnustep_compat.h"
 #endif
 
+#include <Block.h>
+
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "cocoa/guard.hpp"
 
 namespace webshell::cocoa {
 
-// Text from the core as an NSString. Text that is not UTF-8 becomes empty
-// rather than nil, which AppKit would not accept.
+// Text from the core as an NSString, NUL characters included. Text that is
+// not UTF-8 becomes empty rather than nil, which AppKit would not accept.
 inline NSString* toNSString(std::string_view text) {
-  NSString* s = [NSString stringWithUTF8String:std::string(text).c_str()];
+  NSString* s = [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];
   return s ? s : @"";
 }
 
@@ -35,6 +38,45 @@ inline std::string toStdString(NSString* text) {
   const char* utf8 = text ? [text UTF8String] : nullptr;
   return utf8 ? std::string(utf8) : std::string();
 }
+
+// A block that WebKit handed over, kept past the call that gave it and
+// called at most once. The holder releases it, called or not; under ARC the
+// member does, in the run build (no ARC) the holder copies it to the heap and
+// releases it itself, so that both builds let go of it at the same moment.
+template <class Block>
+class HeldBlock {
+ public:
+  explicit HeldBlock(Block block) noexcept
+#if __has_feature(objc_arc)
+      : block_(block){}
+#else
+      : block_(block) {
+    if (block_) block_ = Block_copy(block_);
+  }
+  ~HeldBlock() {
+    if (block_) Block_release(block_);
+  }
+#endif
+        HeldBlock(const HeldBlock&) = delete;
+  HeldBlock& operator=(const HeldBlock&) = delete;
+
+  // Hands the block to use() and lets go of it afterwards; false, without a
+  // call, when it was used before.
+  template <class Use>
+  bool useOnce(Use&& use) {
+    Block block = block_;
+    block_ = nil;
+    if (!block) return false;
+    std::forward<Use>(use)(block);
+#if !__has_feature(objc_arc)
+    Block_release(block);
+#endif
+    return true;
+  }
+
+ private:
+  Block block_;
+};
 
 // Runs C++ work for AppKit (a delegate method, an action, a block, posted
 // work) through the core's one guard: nothing it throws unwinds into

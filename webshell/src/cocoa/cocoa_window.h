@@ -11,20 +11,40 @@
 
 @class WebshellWindowDelegate;
 
+// A window that takes the keyboard as its switch says: AppKit's own rule
+// would refuse it to every window without a title bar.
+@interface WebshellWindow : NSWindow {
+ @public
+  BOOL focusable;
+}
+@end
+
 namespace webshell::cocoa {
 
 // The style mask for the switches AppKit expresses in it: titled only with
 // decorations, the buttons and resizing as the switches say.
 NSWindowStyleMask styleMaskFor(const WindowSwitches& switches);
 
+// The switches that AppKit expresses beyond the style mask: the zoom button,
+// shadow, level, spaces, sharing, title visibility and transparency. (There
+// is no per-window entry in the Dock to skip, and the web view, not the
+// window, would have to accept the first click.)
+void applyWindowSwitches(NSWindow* window, const WindowSwitches& switches);
+
+// Shows the window as the switches say, once it has its content: zoomed when
+// maximized, in front (and key when it takes focus) when visible, and then
+// full screen. A hidden window is left out of full screen, which would give
+// it a space of its own.
+void showWindow(NSWindow* window, const WindowSwitches& switches);
+
 // A window and its delegate, which AppKit holds only weakly.
 struct Window {
-  NSWindow* window = nil;
+  WebshellWindow* window = nil;
   WebshellWindowDelegate* delegate = nil;
 };
 
-// Creates the window with its title, content size, minimum, maximum and
-// place, not yet shown. onClosed runs on the main thread when the window
+// Creates the window with its title, content size, minimum, maximum, place
+// and switches, not yet shown. onClosed runs on the main thread when the window
 // closes (its close button, performClose:, or close).
 Window makeWindow(std::string_view title, const WindowGeometry& geometry, const WindowSwitches& switches,
                   std::function<void()> onClosed);

@@ -23,6 +23,18 @@ using webshell::cocoa::guarded;
 
 @end
 
+@implementation WebshellWindow
+
+- (BOOL)canBecomeKeyWindow {
+  return focusable;
+}
+
+- (BOOL)canBecomeMainWindow {
+  return focusable;
+}
+
+@end
+
 namespace webshell::cocoa {
 namespace {
 
@@ -42,13 +54,15 @@ Window makeWindow(std::string_view title, const WindowGeometry& geometry, const 
                   std::function<void()> onClosed) {
   NSRect content = NSMakeRect(0, 0, geometry.size.width, geometry.size.height);
   Window made;
-  made.window = [[NSWindow alloc] initWithContentRect:content
-                                            styleMask:styleMaskFor(switches)
-                                              backing:NSBackingStoreBuffered
-                                                defer:NO];
+  made.window = [[WebshellWindow alloc] initWithContentRect:content
+                                                  styleMask:styleMaskFor(switches)
+                                                    backing:NSBackingStoreBuffered
+                                                      defer:NO];
   // Closing must not free the window: the runtime holds it until it has told
   // the core.
   [made.window setReleasedWhenClosed:NO];
+  made.window->focusable = switches.focusable ? YES : NO;
+  applyWindowSwitches(made.window, switches);
   setTitle(made.window, title);
   setContentMinSize(made.window, geometry.minSize);
   setContentMaxSize(made.window, geometry.maxSize);
@@ -66,6 +80,37 @@ Window makeWindow(std::string_view title, const WindowGeometry& geometry, const 
   made.delegate->onClosed = std::move(onClosed);
   [made.window setDelegate:made.delegate];
   return made;
+}
+
+void applyWindowSwitches(NSWindow* window, const WindowSwitches& switches) {
+  [[window standardWindowButton:NSWindowZoomButton] setEnabled:switches.maximizable ? YES : NO];
+  [window setHasShadow:switches.shadow ? YES : NO];
+  if (switches.alwaysOnTop) {
+    [window setLevel:NSFloatingWindowLevel];
+  } else if (switches.alwaysOnBottom) {
+    [window setLevel:NSNormalWindowLevel - 1];
+  }
+  NSWindowCollectionBehavior behaviour = [window collectionBehavior];
+  if (switches.visibleOnAllWorkspaces) behaviour |= NSWindowCollectionBehaviorCanJoinAllSpaces;
+  if (switches.resizable && switches.maximizable) behaviour |= NSWindowCollectionBehaviorFullScreenPrimary;
+  [window setCollectionBehavior:behaviour];
+  if (switches.contentProtected) [window setSharingType:NSWindowSharingNone];
+  if (switches.hiddenTitle) [window setTitleVisibility:NSWindowTitleHidden];
+  if (switches.transparent) {
+    [window setOpaque:NO];
+    [window setBackgroundColor:[NSColor clearColor]];
+  }
+}
+
+void showWindow(NSWindow* window, const WindowSwitches& switches) {
+  if (switches.maximized && ![window isZoomed]) [window zoom:nil];
+  if (!switches.visible) return;
+  if (switches.focus && switches.focusable) {
+    [window makeKeyAndOrderFront:nil];
+  } else {
+    [window orderFront:nil];
+  }
+  if (switches.fullscreen) [window toggleFullScreen:nil];
 }
 
 void setTitle(NSWindow* window, std::string_view title) { [window setTitle:toNSString(title)]; }

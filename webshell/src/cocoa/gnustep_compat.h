@@ -26,6 +26,31 @@ static const NSEventType NSEventTypeApplicationDefined WEBSHELL_MACOS(10.12) = N
 static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied WEBSHELL_MACOS(10.12) =
     NSAlphaNonpremultipliedBitmapFormat;
 
+// JSON fragments under the option's current name.
+static const NSJSONReadingOptions NSJSONReadingFragmentsAllowed WEBSHELL_MACOS(10.15) = NSJSONReadingAllowFragments;
+
+// Window settings GNUstep has no notion of. The run build records them, so
+// that a test can read back what the backend set.
+typedef NS_ENUM(NSInteger, NSWindowTitleVisibility) {
+  NSWindowTitleVisible = 0,
+  NSWindowTitleHidden = 1,
+} WEBSHELL_MACOS(10.10);
+typedef NS_ENUM(NSUInteger, NSWindowSharingType) {
+  NSWindowSharingNone = 0,
+  NSWindowSharingReadOnly = 1,
+  NSWindowSharingReadWrite = 2,
+} WEBSHELL_MACOS(10.5);
+
+@interface NSWindow (WebshellGNUstepCompat)
+- (void)setTitleVisibility:(NSWindowTitleVisibility)visibility WEBSHELL_MACOS(10.10);
+- (NSWindowTitleVisibility)titleVisibility WEBSHELL_MACOS(10.10);
+- (void)setSharingType:(NSWindowSharingType)type WEBSHELL_MACOS(10.5);
+- (NSWindowSharingType)sharingType WEBSHELL_MACOS(10.5);
+// Recorded only: GNUstep has no full-screen mode.
+- (void)toggleFullScreen:(id)sender WEBSHELL_MACOS(10.7);
+- (NSUInteger)webshellFullScreenToggles;
+@end
+
 // GNUstep has no activation policy to set and no help menu to register; the
 // run build records both so that a test can read them back.
 @interface NSApplication (WebshellGNUstepCompat)

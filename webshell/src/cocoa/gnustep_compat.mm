@@ -4,6 +4,8 @@
 
 #import <Foundation/NSThread.h>
 
+#include <map>
+
 namespace {
 
 NSApplicationActivationPolicy activationPolicy = NSApplicationActivationPolicyProhibited;
@@ -30,6 +32,51 @@ NSMenu* helpMenu = nil;
 
 - (NSMenu*)helpMenu {
   return helpMenu;
+}
+
+@end
+
+namespace {
+
+// What the run build records of the window settings it has no notion of.
+struct WindowCompatState {
+  NSWindowTitleVisibility titleVisibility = NSWindowTitleVisible;
+  NSWindowSharingType sharingType = NSWindowSharingReadOnly;
+  NSUInteger fullScreenToggles = 0;
+};
+
+WindowCompatState& compatStateOf(NSWindow* window) {
+  static std::map<const void*, WindowCompatState> states;
+  return states[(__bridge const void*)window];
+}
+
+}  // namespace
+
+@implementation NSWindow (WebshellGNUstepCompat)
+
+- (void)setTitleVisibility:(NSWindowTitleVisibility)visibility {
+  compatStateOf(self).titleVisibility = visibility;
+}
+
+- (NSWindowTitleVisibility)titleVisibility {
+  return compatStateOf(self).titleVisibility;
+}
+
+- (void)setSharingType:(NSWindowSharingType)type {
+  compatStateOf(self).sharingType = type;
+}
+
+- (NSWindowSharingType)sharingType {
+  return compatStateOf(self).sharingType;
+}
+
+- (void)toggleFullScreen:(id)sender {
+  (void)sender;
+  ++compatStateOf(self).fullScreenToggles;
+}
+
+- (NSUInteger)webshellFullScreenToggles {
+  return compatStateOf(self).fullScreenToggles;
 }
 
 @end

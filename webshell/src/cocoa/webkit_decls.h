@@ -116,10 +116,16 @@ WEBSHELL_WK_MACOS(10.11)
 + (WKWebsiteDataStore*)dataStoreForIdentifier:(NSUUID*)identifier WEBSHELL_WK_MACOS(14.0);
 @end
 
+WEBSHELL_WK_MACOS(10.15)
+@interface WKWebpagePreferences : NSObject
+@property(nonatomic) BOOL allowsContentJavaScript WEBSHELL_WK_MACOS(11.0);
+@end
+
 WEBSHELL_WK_MACOS(10.10)
 @interface WKWebViewConfiguration : NSObject
 @property(nonatomic, strong) WKUserContentController* userContentController;
 @property(nonatomic, strong) WKWebsiteDataStore* websiteDataStore WEBSHELL_WK_MACOS(10.11);
+@property(null_resettable, nonatomic, copy) WKWebpagePreferences* defaultWebpagePreferences WEBSHELL_WK_MACOS(10.15);
 // Throws for a scheme that WebKit handles itself (see +handlesURLScheme:).
 - (void)setURLSchemeHandler:(nullable id<WKURLSchemeHandler>)urlSchemeHandler
                forURLScheme:(NSString*)urlScheme WEBSHELL_WK_MACOS(10.13);
@@ -138,14 +144,20 @@ WEBSHELL_WK_MACOS(10.10)
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler;
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView WEBSHELL_WK_MACOS(10.11);
 @end
 
 WEBSHELL_WK_MACOS(10.10)
 @interface WKWebView : NSView
+// Copies the configuration: it must be complete before the web view is made.
 - (instancetype)initWithFrame:(NSRect)frame
                 configuration:(WKWebViewConfiguration*)configuration NS_DESIGNATED_INITIALIZER;
+@property(nonatomic, readonly, copy) WKWebViewConfiguration* configuration;
 @property(nullable, nonatomic, weak) id<WKNavigationDelegate> navigationDelegate;
+@property(nullable, nonatomic, readonly, copy) NSURL* URL;
+@property(nullable, nonatomic, copy) NSString* customUserAgent WEBSHELL_WK_MACOS(10.11);
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
+- (nullable WKNavigation*)reload;
 + (BOOL)handlesURLScheme:(NSString*)urlScheme WEBSHELL_WK_MACOS(10.13);
 @property(nonatomic, getter=isInspectable) BOOL inspectable WEBSHELL_WK_MACOS(13.3);
 @end

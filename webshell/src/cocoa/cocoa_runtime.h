@@ -1,0 +1,73 @@
+#pragma once
+
+// The runtime on AppKit and WKWebView: the seam's calls translated into
+// AppKit's and WebKit's, and their events into the core's callbacks.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "cocoa/cocoa_app.h"
+#include "cocoa/cocoa_menu.h"
+#include "cocoa/cocoa_webview.h"
+#include "cocoa/cocoa_window.h"
+#include "core/runtime.hpp"
+
+namespace webshell::cocoa {
+
+class CocoaRuntime final : public Runtime {
+ public:
+  // The shared NSApplication, and the handler of the private scheme. Fails
+  // for a scheme that WebKit serves itself. Main thread.
+  static Result<std::unique_ptr<CocoaRuntime>> create(RuntimeOptions options);
+  ~CocoaRuntime() override;
+
+  [[nodiscard]] bool isMainThread() const override;
+  void post(std::function<void()> work) override;
+  int run() override;
+  void quit(int status) override;
+
+  Result<void> createWindow(const NativeWindowParams& params) override;
+  Result<void> setTitle(std::string_view label, std::string_view title) override;
+  Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) override;
+  Result<void> setSize(std::string_view label, LogicalSize size) override;
+  Result<void> closeWindow(std::string_view label) override;
+
+  Result<void> installMenu(const Menu& menu) override;
+  Result<void> setWindowsMenu(const Submenu& submenu) override;
+  Result<void> setHelpMenu(const Submenu& submenu) override;
+  Result<void> setServicesMenu(const StandardItem& item) override;
+
+  [[nodiscard]] std::string runningAppName() const override;
+  Result<void> openAddress(const std::string& address) override;
+  [[nodiscard]] BaseDirectories baseDirectories() const override;
+
+ private:
+  // A window with its web view and the delegates that AppKit and WebKit hold
+  // only weakly.
+  struct NativeWindow {
+    Window window;
+    WKWebView* webView = nil;
+    WKUserContentController* content = nil;
+    WebshellNavigationDelegate* navigationDelegate = nil;
+    WebshellBridgeHandler* bridgeHandler = nil;
+    // macOS draws no icon for a window: carried, never shown.
+    std::optional<RgbaImage> icon;
+  };
+
+  explicit CocoaRuntime(RuntimeOptions options);
+  NativeWindow* find(std::string_view label);
+  void windowClosed(const std::string& label);
+
+  RuntimeOptions options_;
+  std::thread::id mainThread_;
+  BaseDirectories bases_;
+  std::unique_ptr<Application> application_;
+  WebshellSchemeHandler* schemeHandler_ = nil;
+  std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+  RenderedMenu menu_;
+};
+
+}  // namespace webshell::cocoa

@@ -1,0 +1,202 @@
+#include "cocoa/cocoa_runtime.h"
+
+#include <utility>
+
+#include "webshell/backend.hpp"
+#include "webshell/bridge.hpp"
+
+namespace webshell::cocoa {
+namespace {
+
+SchemeResolver resolverFrom(const RuntimeCallbacks& callbacks) {
+  return [resolve = callbacks.onSchemeRequest](std::string_view address) {
+    if (resolve) return resolve(address);
+    SchemeResponse none;
+    none.status = 500;
+    none.contentType = "text/plain";
+    none.errorBody = "no resolver for the private scheme";
+    return none;
+  };
+}
+
+}  // namespace
+
+Result<std::unique_ptr<CocoaRuntime>> CocoaRuntime::create(RuntimeOptions options) {
+  @autoreleasepool {
+    // Registering a scheme that WebKit serves itself would throw.
+    if ([WKWebView handlesURLScheme:toNSString(options.schemeName)]) {
+      return Error{"the web engine serves the scheme \"" + options.schemeName + "\" itself"};
+    }
+    return std::unique_ptr<CocoaRuntime>(new CocoaRuntime(std::move(options)));
+  }
+}
+
+CocoaRuntime::CocoaRuntime(RuntimeOptions options)
+    : options_(std::move(options)),
+      mainThread_(std::this_thread::get_id()),
+      bases_(macosBaseDirectories(toStdString(NSHomeDirectory()))) {
+  application_ = std::make_unique<Application>(ApplicationEvents{
+      .onLaunched =
+          [this] {
+            if (options_.callbacks.onFirstEvent) options_.callbacks.onFirstEvent();
+          },
+      .onExitRequested =
+          [this] {
+            if (options_.callbacks.onExitRequested) options_.callbacks.onExitRequested(0);
+          },
+  });
+  schemeHandler_ = [[WebshellSchemeHandler alloc] initWithResolver:resolverFrom(options_.callbacks)];
+}
+
+CocoaRuntime::~CocoaRuntime() = default;
+
+bool CocoaRuntime::isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+void CocoaRuntime::post(std::function<void()> work) { Application::post(std::move(work)); }
+
+int CocoaRuntime::run() { return application_->run(); }
+
+void CocoaRuntime::quit(int status) { application_->stop(status); }
+
+CocoaRuntime::NativeWindow* CocoaRuntime::find(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Result<void> CocoaRuntime::createWindow(const NativeWindowParams& params) {
+  @autoreleasepool {
+    if (find(params.label)) return Error{"a window labelled " + params.label + " exists"};
+    NSURL* start = [NSURL URLWithString:toNSString(params.startUrl)];
+    if (!start) return Error{"the window " + params.label + " cannot load \"" + params.startUrl + "\": not an address"};
+
+    const std::string label = params.label;
+    auto native = std::make_unique<NativeWindow>();
+    native->icon = params.icon;
+    native->window = makeWindow(params.title, params.geometry, params.switches, [this, label] { windowClosed(label); });
+
+    native->bridgeHandler = [[WebshellBridgeHandler alloc]
+        initWithEndpoint:BridgeEndpoint{
+                             .label = label,
+                             .pageAddress = [this, label]() -> std::optional<std::string> {
+                               NativeWindow* w = find(label);
+                               if (!w) return std::nullopt;
+                               return pageAddressOf(w->webView);
+                             },
+                             .deliver = options_.callbacks.onBridgeMessage,
+                         }];
+    native->navigationDelegate = [[WebshellNavigationDelegate alloc] initWithEvents:NavigationEvents{}];
+    WKWebViewConfiguration* configuration = makeConfiguration(params.webview, params.initScripts,
+                                                              WebViewParts{
+                                                                  .schemeHandler = schemeHandler_,
+                                                                  .schemeName = toNSString(options_.schemeName),
+                                                                  .bridgeHandler = native->bridgeHandler,
+                                                              });
+    native->content = [configuration userContentController];
+    NSWindow* window = native->window.window;
+    native->webView =
+        makeWebView([[window contentView] bounds], configuration, params.webview, native->navigationDelegate);
+    [window setContentView:native->webView];
+    [native->webView loadRequest:[NSURLRequest requestWithURL:start]];
+
+    windows_.emplace(label, std::move(native));
+    showWindow(window, params.switches);
+    return success();
+  }
+}
+
+void CocoaRuntime::windowClosed(const std::string& label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  std::shared_ptr<NativeWindow> closed(std::move(it->second));
+  windows_.erase(it);
+  // Nothing of the window reaches the core any more.
+  [closed->webView setNavigationDelegate:nil];
+  [closed->content removeScriptMessageHandlerForName:toNSString(kBridgeHandlerName)
+                                        contentWorld:[WKContentWorld pageWorld]];
+  [closed->window.window setDelegate:nil];
+  // AppKit is still inside the window's close: its objects are let go of
+  // from the loop, afterwards.
+  Application::post([closed] {});
+  if (options_.callbacks.onWindowDestroyed) options_.callbacks.onWindowDestroyed(label);
+}
+
+Result<void> CocoaRuntime::setTitle(std::string_view label, std::string_view title) {
+  @autoreleasepool {
+    NativeWindow* w = find(label);
+    if (!w) return Error{"window not found: " + std::string(label)};
+    cocoa::setTitle(w->window.window, title);
+    return success();
+  }
+}
+
+Result<void> CocoaRuntime::setMinSize(std::string_view label, std::optional<LogicalSize> size) {
+  NativeWindow* w = find(label);
+  if (!w) return Error{"window not found: " + std::string(label)};
+  setContentMinSize(w->window.window, size);
+  return success();
+}
+
+Result<void> CocoaRuntime::setSize(std::string_view label, LogicalSize size) {
+  NativeWindow* w = find(label);
+  if (!w) return Error{"window not found: " + std::string(label)};
+  setContentSize(w->window.window, size);
+  return success();
+}
+
+Result<void> CocoaRuntime::closeWindow(std::string_view label) {
+  @autoreleasepool {
+    NativeWindow* w = find(label);
+    if (!w) return Error{"window not found: " + std::string(label)};
+    // Held here through its own close, which forgets the record.
+    NSWindow* window = w->window.window;
+    [window close];
+    return success();
+  }
+}
+
+Result<void> CocoaRuntime::installMenu(const Menu& menu) {
+  @autoreleasepool {
+    menu_ = renderMenu(menu);
+    installMainMenu(menu_);
+    return success();
+  }
+}
+
+Result<void> CocoaRuntime::setWindowsMenu(const Submenu& submenu) { return registerWindowsMenu(menu_, submenu); }
+
+Result<void> CocoaRuntime::setHelpMenu(const Submenu& submenu) { return registerHelpMenu(menu_, submenu); }
+
+Result<void> CocoaRuntime::setServicesMenu(const StandardItem& item) { return registerServicesMenu(menu_, item); }
+
+std::string CocoaRuntime::runningAppName() const {
+  @autoreleasepool {
+    return toStdString([[NSRunningApplication currentApplication] localizedName]);
+  }
+}
+
+Result<void> CocoaRuntime::openAddress(const std::string& address) {
+  @autoreleasepool {
+    NSURL* url = [NSURL URLWithString:toNSString(address)];
+    if (!url) return Error{"failed to open \"" + address + "\": not an address"};
+    if (![[NSWorkspace sharedWorkspace] openURL:url]) {
+      return Error{"failed to open \"" + address + "\": no application opened it"};
+    }
+    return success();
+  }
+}
+
+BaseDirectories CocoaRuntime::baseDirectories() const { return bases_; }
+
+}  // namespace webshell::cocoa
+
+namespace webshell {
+
+RuntimeFactory platformRuntimeFactory() {
+  return [](const RuntimeOptions& options) -> Result<std::unique_ptr<Runtime>> {
+    auto runtime = cocoa::CocoaRuntime::create(options);
+    if (!runtime) return runtime.error();
+    return std::unique_ptr<Runtime>(std::move(runtime.value()));
+  };
+}
+
+}  // namespace webshell

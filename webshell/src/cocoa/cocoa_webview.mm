@@ -1,0 +1,55 @@
+#include "cocoa/cocoa_webview.h"
+
+#include "webshell/bridge.hpp"
+
+namespace webshell::cocoa {
+
+WKWebViewConfiguration* makeConfiguration(const WebViewSettings& settings, std::span<const std::string> initScripts,
+                                          const WebViewParts& parts) {
+  WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
+  WKUserContentController* content = [[WKUserContentController alloc] init];
+  WKContentWorld* page = [WKContentWorld pageWorld];
+  for (const std::string& source : initScripts) {
+    WKUserScript* script = [[WKUserScript alloc] initWithSource:toNSString(source)
+                                                  injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                               forMainFrameOnly:YES
+                                                 inContentWorld:page];
+    [content addUserScript:script];
+  }
+  if (parts.bridgeHandler) {
+    [content addScriptMessageHandlerWithReply:parts.bridgeHandler
+                                 contentWorld:page
+                                         name:toNSString(kBridgeHandlerName)];
+  }
+  [configuration setUserContentController:content];
+  if (parts.schemeHandler) [configuration setURLSchemeHandler:parts.schemeHandler forURLScheme:parts.schemeName];
+  // On macOS 11 to 13 an application has one persistent store, kept in its
+  // own container; a store of its own per identifier would need macOS 14,
+  // and would leave behind what the default store holds after an upgrade.
+  [configuration setWebsiteDataStore:[WKWebsiteDataStore defaultDataStore]];
+  [[configuration defaultWebpagePreferences] setAllowsContentJavaScript:settings.javascriptEnabled ? YES : NO];
+  return configuration;
+}
+
+WKWebView* makeWebView(NSRect frame, WKWebViewConfiguration* configuration, const WebViewSettings& settings,
+                       WebshellNavigationDelegate* navigationDelegate) {
+  WKWebView* webView = [[WKWebView alloc] initWithFrame:frame configuration:configuration];
+  [webView setNavigationDelegate:navigationDelegate];
+  if (settings.userAgent) [webView setCustomUserAgent:toNSString(*settings.userAgent)];
+  if (settings.developerExtras) {
+    if (@available(macOS 13.3, *)) [webView setInspectable:YES];
+  }
+  [webView setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
+  return webView;
+}
+
+Result<void> loadAddress(WKWebView* webView, std::string_view address) {
+  NSURL* url = [NSURL URLWithString:toNSString(address)];
+  if (!url) return Error{"the web view cannot load \"" + std::string(address) + "\": not an address"};
+  [webView loadRequest:[NSURLRequest requestWithURL:url]];
+  return success();
+}
+
+std::string pageAddressOf(WKWebView* webView) { return toStdString([[webView URL] absoluteString]); }
+
+}  // namespace webshell::cocoa
