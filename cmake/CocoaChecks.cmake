@@ -93,8 +93,14 @@ target_compile_options(webshell_gnustep INTERFACE
   $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-runtime=gcc ${WEBSHELL_OBJC_COMMON_FLAGS} -idirafter ${WEBSHELL_GCC_INCLUDE}>)
 target_include_directories(webshell_gnustep SYSTEM INTERFACE
   "${_cocoa_src}/shims" "${WEBSHELL_GNUSTEP_INCLUDE}")
+# GNUstep's base library carries a _Block_copy of its own that copies
+# nothing (a block kept past its frame then runs from a dead stack), and
+# its headers import the copy functions weakly, which alone would not keep a
+# library under --as-needed. The blocks runtime goes first, always linked,
+# so that its functions are the ones every block reference binds to.
 target_link_libraries(webshell_gnustep INTERFACE
-  ${WEBSHELL_GNUSTEP_GUI} ${WEBSHELL_GNUSTEP_BASE} ${WEBSHELL_OBJC_RUNTIME} ${WEBSHELL_BLOCKS_RUNTIME}
+  "-Wl,--push-state,--no-as-needed" ${WEBSHELL_BLOCKS_RUNTIME} "-Wl,--pop-state"
+  ${WEBSHELL_GNUSTEP_GUI} ${WEBSHELL_GNUSTEP_BASE} ${WEBSHELL_OBJC_RUNTIME}
   Threads::Threads)
 
 # B and C: the include path before GNUstep's, and the compiler's own flags.

@@ -7,10 +7,7 @@ namespace webshell::cocoa {
 
 std::string messageBodyText(id body) {
   if (![body isKindOfClass:[NSString class]]) return {};
-  // A lone surrogate in a page's string has no UTF-8 form; it becomes a
-  // replacement character rather than losing the whole text.
-  NSData* utf8 = [(NSString*)body dataUsingEncoding:NSUTF8StringEncoding allowLossyConversion:YES];
-  return std::string(static_cast<const char*>([utf8 bytes]), [utf8 length]);
+  return toStdString(body);
 }
 
 id replyObjectFor(const std::string& json) {

@@ -34,10 +34,10 @@ inline NSString* toNSString(std::string_view text) {
   return s ? s : @"";
 }
 
-inline std::string toStdString(NSString* text) {
-  const char* utf8 = text ? [text UTF8String] : nullptr;
-  return utf8 ? std::string(utf8) : std::string();
-}
+// Text of AppKit's or WebKit's as UTF-8, NUL characters included. A lone
+// surrogate (a page's string can hold one) has no UTF-8 form and becomes
+// U+FFFD, as the web engine itself converts it.
+std::string toStdString(NSString* text);
 
 // A block that WebKit handed over, kept past the call that gave it and
 // called at most once. The holder releases it, called or not; under ARC the

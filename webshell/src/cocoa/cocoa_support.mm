@@ -1,0 +1,54 @@
+#include "cocoa/cocoa_support.h"
+
+#include <vector>
+
+namespace webshell::cocoa {
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool isLead(unichar u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isTrail(unichar u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+std::string toStdString(NSString* text) {
+  if (!text) return {};
+  // By hand: Foundation's conversions differ on lone surrogates (nil on
+  // macOS, empty data under GNUstep, lossy or not).
+  const NSUInteger length = [text length];
+  std::vector<unichar> units(length);
+  [text getCharacters:units.data() range:NSMakeRange(0, length)];
+  std::string out;
+  out.reserve(length * 3);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const unichar u = units[i];
+    if (isLead(u) && i + 1 < units.size() && isTrail(units[i + 1])) {
+      appendUtf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (isLead(u) || isTrail(u)) {
+      appendUtf8(out, 0xFFFD);
+    } else {
+      appendUtf8(out, u);
+    }
+  }
+  return out;
+}
+
+}  // namespace webshell::cocoa
