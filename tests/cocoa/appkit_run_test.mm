@@ -346,6 +346,69 @@ TEST(Window, StyleMaskFollowsTheSwitches) {
   }
 }
 
+TEST(Window, TheOtherSwitchesAppKitExpressesAreSet) {
+  // The default switches leave AppKit's defaults alone.
+  Window plain = makeWindow("plain", WindowGeometry{.size = {400, 300}}, WindowSwitches{}, [] {});
+  EXPECT_EQ([plain.window level], NSNormalWindowLevel);
+  EXPECT_TRUE([plain.window hasShadow]);
+  EXPECT_TRUE([plain.window isOpaque]);
+  EXPECT_TRUE([plain.window canBecomeKeyWindow]);
+  // GNUstep has no sharing type or title visibility: the compat header
+  // records what the backend set, which is what these read.
+  EXPECT_EQ([plain.window sharingType], NSWindowSharingReadOnly);
+  EXPECT_EQ([plain.window titleVisibility], NSWindowTitleVisible);
+  [plain.window close];
+
+  WindowSwitches switches;
+  switches.maximizable = false;
+  switches.shadow = false;
+  switches.alwaysOnTop = true;
+  switches.visibleOnAllWorkspaces = true;
+  switches.contentProtected = true;
+  switches.hiddenTitle = true;
+  switches.transparent = true;
+  switches.focusable = false;
+  Window w = makeWindow("switched", WindowGeometry{.size = {400, 300}}, switches, [] {});
+  EXPECT_EQ([w.window level], NSFloatingWindowLevel);
+  EXPECT_FALSE([w.window hasShadow]);
+  EXPECT_FALSE([w.window isOpaque]);
+  EXPECT_FALSE([w.window canBecomeKeyWindow]) << "not focusable";
+  EXPECT_FALSE([w.window canBecomeMainWindow]);
+  // GNUstep takes a collection behaviour and keeps none: joining every
+  // space is for a Mac to confirm.
+  EXPECT_EQ([w.window sharingType], NSWindowSharingNone);
+  EXPECT_EQ([w.window titleVisibility], NSWindowTitleHidden);
+  [w.window close];
+
+  WindowSwitches below;
+  below.alwaysOnBottom = true;
+  below.decorations = false;
+  Window bottom = makeWindow("below", WindowGeometry{.size = {400, 300}}, below, [] {});
+  EXPECT_LT([bottom.window level], NSNormalWindowLevel);
+  EXPECT_TRUE([bottom.window canBecomeKeyWindow]) << "focusable without a title bar";
+  [bottom.window close];
+}
+
+TEST(Window, ShownAsTheSwitchesSay) {
+  WindowSwitches hidden;
+  hidden.visible = false;
+  hidden.fullscreen = true;
+  Window h = makeWindow("hidden", WindowGeometry{.size = {400, 300}}, hidden, [] {});
+  showWindow(h.window, hidden);
+  EXPECT_FALSE([h.window isVisible]);
+  EXPECT_EQ([h.window webshellFullScreenToggles], 0U) << "a hidden window stays out of full screen";
+  [h.window close];
+
+  WindowSwitches full;
+  full.fullscreen = true;
+  Window f = makeWindow("full", WindowGeometry{.size = {400, 300}}, full, [] {});
+  showWindow(f.window, full);
+  EXPECT_TRUE([f.window isVisible]);
+  // GNUstep has no full-screen mode: the compat header counts the calls.
+  EXPECT_EQ([f.window webshellFullScreenToggles], 1U);
+  [f.window close];
+}
+
 TEST(Posting, WorkFromAnotherThreadRunsOnTheMainThreadInOrder) {
   constexpr int kCount = 200;
   const std::thread::id mainThread = std::this_thread::get_id();
