@@ -1,6 +1,7 @@
 # Installing and packaging ferroglen-os: the Linux install layout (binary,
-# desktop entry, hicolor icons, AppStream metainfo), the .deb built by CPack,
-# and the macOS bundle description, which only an Apple build uses.
+# desktop entry, hicolor icons, AppStream metainfo) and the .deb built by
+# CPack; on a Mac the bundle "Ferroglen OS.app" and its disk image, whose
+# description and layout are also rendered elsewhere for a test to check.
 #
 # Everything is installed in the component "ferroglen", and the package takes
 # only that component, so install rules that other parts of the tree may add
@@ -41,35 +42,46 @@ if(NOT APPLE)
   endforeach()
 endif()
 
-# --- The .deb --------------------------------------------------------------
-set(CPACK_GENERATOR DEB)
+# --- The package: a .deb, or on a Mac a disk image with the bundle --------
 set(CPACK_PACKAGE_NAME ferroglen-os)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "${FERROGLEN_PRODUCT_NAME}")
 set(CPACK_PACKAGE_CONTACT "Ferroglen OS developers <developers@ferroglen.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${FERROGLEN_PRODUCT_NAME}: ${FERROGLEN_SUMMARY}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ferroglen;/")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# dpkg-shlibdeps derives the runtime dependencies (GTK, WebKitGTK and the
-# rest) with their minimum versions from the binary itself; the list below
-# only stands in where it is missing.
-find_program(FERROGLEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(FERROGLEN_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(APPLE)
+  # The bundle at the top of the image, to be dragged into Applications.
+  set(CPACK_GENERATOR DragNDrop)
+  set(CPACK_PACKAGE_FILE_NAME "ferroglen-os-${PROJECT_VERSION}-macos-${CMAKE_OSX_ARCHITECTURES}")
+  set(CPACK_DMG_VOLUME_NAME "${FERROGLEN_PRODUCT_NAME}")
+  set(CPACK_DMG_FORMAT UDZO)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libgtk-3-0, libwebkit2gtk-4.1-0, libjavascriptcoregtk-4.1-0, libglib2.0-0, libsoup-3.0-0, libpcre2-8-0, libstdc++6")
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  # dpkg-shlibdeps derives the runtime dependencies (GTK, WebKitGTK and the
+  # rest) with their minimum versions from the binary itself; the list below
+  # only stands in where it is missing.
+  find_program(FERROGLEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(FERROGLEN_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libgtk-3-0, libwebkit2gtk-4.1-0, libjavascriptcoregtk-4.1-0, libglib2.0-0, libsoup-3.0-0, libpcre2-8-0, libstdc++6")
+  endif()
 endif()
 include(CPack)
 
 # --- macOS bundle ----------------------------------------------------------
-# Info.plist.in is filled from these target properties (and the deployment
-# target and architecture cache variables) when CMake writes the bundle.
+# "Ferroglen OS.app": CMake names a bundle and the executable inside it
+# after the target's output name, and fills Info.plist.in from the target
+# properties below (the executable's name it sets itself), the deployment
+# target and the architecture. The icon set goes to Contents/Resources.
+set(FERROGLEN_BUNDLE_NAME "${FERROGLEN_PRODUCT_NAME}")
+set(FERROGLEN_BUNDLE_RESOURCES ${ferroglen_icons}/icon.icns)
 set(FERROGLEN_BUNDLE_PROPERTIES
-  MACOSX_BUNDLE_EXECUTABLE_NAME ${FERROGLEN_EXECUTABLE}
   MACOSX_BUNDLE_BUNDLE_NAME ${FERROGLEN_PRODUCT_NAME}
   MACOSX_BUNDLE_GUI_IDENTIFIER ${FERROGLEN_BUNDLE_ID}
   MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
@@ -79,11 +91,12 @@ set(FERROGLEN_INFO_PLIST_TEMPLATE ${ferroglen_packaging}/Info.plist.in)
 
 if(APPLE)
   set_target_properties(ferroglen-os PROPERTIES
+    OUTPUT_NAME "${FERROGLEN_BUNDLE_NAME}"
     MACOSX_BUNDLE ON
     MACOSX_BUNDLE_INFO_PLIST ${FERROGLEN_INFO_PLIST_TEMPLATE}
     ${FERROGLEN_BUNDLE_PROPERTIES})
-  target_sources(ferroglen-os PRIVATE ${ferroglen_icons}/icon.icns)
-  set_source_files_properties(${ferroglen_icons}/icon.icns TARGET_DIRECTORY ferroglen-os
+  target_sources(ferroglen-os PRIVATE ${FERROGLEN_BUNDLE_RESOURCES})
+  set_source_files_properties(${FERROGLEN_BUNDLE_RESOURCES} TARGET_DIRECTORY ferroglen-os
     PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
   install(TARGETS ferroglen-os BUNDLE DESTINATION . COMPONENT ferroglen)
 endif()
@@ -96,6 +109,30 @@ block()
     list(POP_FRONT props key value)
     set(${key} "${value}")
   endwhile()
+  set(MACOSX_BUNDLE_EXECUTABLE_NAME "${FERROGLEN_BUNDLE_NAME}")
   configure_file(${FERROGLEN_INFO_PLIST_TEMPLATE} ${FERROGLEN_PACKAGING_OUT}/Info.plist)
 endblock()
 set(FERROGLEN_INFO_PLIST ${FERROGLEN_PACKAGING_OUT}/Info.plist)
+
+# Elsewhere, the bundle's layout as CMake lays it out on a Mac, from the same
+# names, with this platform's program standing in for the Mach-O one.
+if(NOT APPLE)
+  set(FERROGLEN_BUNDLE_LAYOUT "${FERROGLEN_PACKAGING_OUT}/bundle/${FERROGLEN_BUNDLE_NAME}.app")
+  set(contents "${FERROGLEN_BUNDLE_LAYOUT}/Contents")
+  set(resources)
+  foreach(file ${FERROGLEN_BUNDLE_RESOURCES})
+    get_filename_component(name ${file} NAME)
+    list(APPEND resources COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} "${contents}/Resources/${name}")
+  endforeach()
+  add_custom_command(OUTPUT ${FERROGLEN_PACKAGING_OUT}/bundle.stamp
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${FERROGLEN_BUNDLE_LAYOUT}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${contents}/MacOS" "${contents}/Resources"
+    COMMAND ${CMAKE_COMMAND} -E copy ${FERROGLEN_INFO_PLIST} "${contents}/Info.plist"
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:ferroglen-os> "${contents}/MacOS/${FERROGLEN_BUNDLE_NAME}"
+    ${resources}
+    COMMAND ${CMAKE_COMMAND} -E touch ${FERROGLEN_PACKAGING_OUT}/bundle.stamp
+    DEPENDS ${FERROGLEN_INFO_PLIST} ${FERROGLEN_BUNDLE_RESOURCES} ferroglen-os
+    COMMENT "Laying out the macOS bundle as CMake would"
+    VERBATIM)
+  add_custom_target(ferroglen_bundle_layout ALL DEPENDS ${FERROGLEN_PACKAGING_OUT}/bundle.stamp)
+endif()

@@ -13,7 +13,7 @@ EXPECTED = {
     "CFBundleDisplayName": "Ferroglen OS",
     "CFBundleVersion": "0.1.0",
     "CFBundleShortVersionString": "0.1.0",
-    "CFBundleExecutable": "ferroglen-os",
+    "CFBundleExecutable": "Ferroglen OS",
     "CFBundleIconFile": "icon.icns",
     "CFBundlePackageType": "APPL",
     "CFBundleInfoDictionaryVersion": "6.0",
