@@ -129,7 +129,7 @@ TEST_F(BridgeHostTest, AGrantReachesTheGroupAndAnUnknownOperationIsThenNotFound)
             "Command window:set_title: \"title\" must be a string");
   EXPECT_EQ(send(request("app:version"))->value, nlohmann::json("0.0.0"));
   EXPECT_EQ(send(request("window:no_such_operation"))->error, "Command window:no_such_operation not found");
-  EXPECT_EQ(send(request("event:listen"))->error, "Command event:listen is not implemented");
+  EXPECT_EQ(send(request("event:listen"))->error, "Command event:listen: \"event\" must be an event name");
   // The same grant does not hold for a remote page.
   EXPECT_EQ(send(request("app:version"), "http://127.0.0.1:3000/")->error, "Command app:version not allowed by ACL");
 }
