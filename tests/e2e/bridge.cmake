@@ -24,3 +24,7 @@ foreach(_case
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(e2e.bridge.${_case} PROPERTIES LABELS e2e TIMEOUT 180 ENVIRONMENT "${_bridge_env}")
 endforeach()
+# Its leak report needs whole stacks to be told apart (lsan.supp).
+set_property(TEST e2e.bridge.granted_print_opens_the_engines_print_dialog_and_answers_without_waiting_for_it
+  APPEND PROPERTY ENVIRONMENT
+  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0")
