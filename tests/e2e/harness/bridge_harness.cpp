@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
       .content = {.devAddress = std::nullopt, .frontendDir = std::string("bridge_pages")},
       .security = {},
       .packaging = {},
-      .facilities = {},
+      // As the product: the shell facility with its open setting.
+      .facilities = {{"shell", json{{"open", true}}}},
   };
   context.packageInfo.name = "Bridge Harness";
   context.packageInfo.version =

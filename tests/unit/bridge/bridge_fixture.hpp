@@ -48,6 +48,7 @@ class BridgeHostTest : public ::testing::Test {
     AppContext context;
     if (windows.empty()) windows.push_back(WindowSpec{.label = "main", .title = "Harness"});
     context.appConfig.windows = std::move(windows);
+    context.appConfig.identifier = "org.webshell.host-test";
     context.appConfig.content.frontendDir = std::string("dist");
     context.permissionPolicy = std::move(policy);
     builder.runtime(testing::testRuntimeFactory(&runtime));

@@ -63,10 +63,8 @@ std::string describe(const WindowChange& change) {
 using GroupTest = BridgeHostTest;
 
 TEST_F(GroupTest, EveryOperationThatAGroupListsIsServed) {
-  // Path operations are served by a group of their own.
-  build(grantingAllOf({"event", "window", "webview", "app", "resources", "image", "menu", "channel"}));
+  build(grantingAllOf({"path", "event", "window", "webview", "app", "resources", "image", "menu", "channel"}));
   for (const auto& entry : builtinGroupTable()) {
-    if (entry.name == "path") continue;
     for (auto op : entry.operations) {
       const std::string command = std::string(entry.name) + ":" + std::string(op);
       if (command == "window:close") continue;  // would end the application

@@ -14,6 +14,7 @@
 #include "webshell/events.hpp"
 #include "webshell/geometry.hpp"
 #include "webshell/groups.hpp"
+#include "webshell/paths.hpp"
 #include "webshell/result.hpp"
 
 namespace webshell {
@@ -79,6 +80,9 @@ class AppHandle {
   // Opens an address with the user's default application for it, through the
   // platform. Main thread; the caller has checked the address.
   Result<void> openAddress(const std::string& address) const;
+  // The application's per-user directories. Fails when the bundle identifier
+  // cannot name a directory.
+  [[nodiscard]] Result<PathService> paths() const;
 
   // Events and response channels (webshell/events.hpp). Any thread.
   //

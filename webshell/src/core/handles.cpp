@@ -72,6 +72,10 @@ Result<void> AppHandle::emitTo(std::string webviewLabel, std::string event, nloh
                        OneWebview{std::move(webviewLabel)});
 }
 
+Result<PathService> AppHandle::paths() const {
+  return PathService::create(state_->runtime().baseDirectories(), state_->context().appConfig.identifier);
+}
+
 // ---- Window -------------------------------------------------------------
 
 namespace {

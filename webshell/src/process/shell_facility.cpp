@@ -21,7 +21,7 @@ std::optional<OperationGroup> ShellFacility::operations() const {
   group.operations = {kShellOperations.begin(), kShellOperations.end()};
   // Links that open in a new window go to `open`.
   group.pageScripts = {scripts::shellLinks()};
-  group.invoke = [](const AppHandle& app, const Invocation& call, Reply reply) {
+  group.invoke = [](const AppHandle& app, const Invocation& call, const Reply& reply) {
     auto shell = app.state<ShellState>();
     if (!shell.ok()) {
       reply(shell.error());
@@ -32,7 +32,7 @@ std::optional<OperationGroup> ShellFacility::operations() const {
         .platformOpen = [app](const std::string& address) { return app.openAddress(address); },
         .openChannel = [app](const std::string& webviewLabel) { return app.openChannel(webviewLabel); },
     };
-    invokeShellOperation(**shell, host, call, std::move(reply));
+    invokeShellOperation(**shell, host, call, reply);
   };
   return group;
 }

@@ -162,7 +162,7 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
 
 }  // namespace
 
-void invokeShellOperation(ShellState& state, const ShellHost& host, const Invocation& call, Reply reply) {
+void invokeShellOperation(ShellState& state, const ShellHost& host, const Invocation& call, const Reply& reply) {
   const json& a = call.arguments;
   if (call.operation == "open") {
     if (!a.is_object() || !a.contains("path") || !a["path"].is_string()) {

@@ -21,6 +21,6 @@ struct ShellHost {
 
 // The facility's web-facing operations on its state. Replies exactly once;
 // `execute` and `stdin_write` reply later, `execute` through post.
-void invokeShellOperation(ShellState& state, const ShellHost& host, const Invocation& call, Reply reply);
+void invokeShellOperation(ShellState& state, const ShellHost& host, const Invocation& call, const Reply& reply);
 
 }  // namespace webshell

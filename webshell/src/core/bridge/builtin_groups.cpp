@@ -8,6 +8,7 @@
 #include "core/bridge/channels.hpp"
 #include "core/bridge/group_handlers.hpp"
 #include "core/bridge/group_table.hpp"
+#include "core/bridge/path_group.hpp"
 #include "core/bridge/resources.hpp"
 #include "core/bridge/scripts.hpp"
 #include "webshell/app.hpp"
@@ -153,6 +154,7 @@ GroupHandlers channelHandlers() {
 }
 
 GroupHandlers handlersFor(std::string_view group) {
+  if (group == "path") return pathHandlers();
   if (group == "event") return eventHandlers();
   if (group == "window") return windowHandlers();
   if (group == "webview") return webviewHandlers();
@@ -182,7 +184,7 @@ std::vector<OperationGroup> builtinGroups() {
         .operations = {entry.operations.begin(), entry.operations.end()},
         .pageScripts = scriptsFor(entry.name),
         .invoke =
-            [name, handlers](const AppHandle& app, const Invocation& inv, Reply reply) {
+            [name, handlers](const AppHandle& app, const Invocation& inv, const Reply& reply) {
               auto it = handlers->find(inv.operation);
               if (it == handlers->end()) {
                 reply(Error{"Command " + name + ":" + inv.operation + " is not implemented"});

@@ -1,10 +1,11 @@
 #include "core/bridge/channels.hpp"
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 
-#include "core/random.hpp"
+#include "platform/posix.hpp"
 #include "webshell/app.hpp"
 
 namespace webshell {
@@ -69,7 +70,9 @@ Result<ResponseChannel> ChannelStore::open(std::string owner) {
   std::uint64_t id = 0;
   while (id == 0 || queues_.contains(id)) {
     std::array<std::uint8_t, 8> bytes{};
-    if (auto r = fillRandom(bytes); !r) return Error{"cannot number a channel: " + r.error().message};
+    if (int error = platform::fillRandom(bytes.data(), bytes.size())) {
+      return Error{std::string("cannot number a channel: ") + std::strerror(error)};
+    }
     id = 0;
     for (auto b : bytes) id = (id << 8) | b;
     id &= kIdMask;

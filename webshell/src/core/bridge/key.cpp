@@ -1,13 +1,16 @@
+#include <cstring>
 #include <string>
 
-#include "core/random.hpp"
+#include "platform/posix.hpp"
 #include "webshell/bridge.hpp"
 
 namespace webshell {
 
 Result<BridgeKey> BridgeKey::generate() {
   std::array<std::uint8_t, kBytes> bytes{};
-  if (auto r = fillRandom(bytes); !r) return Error{"cannot generate the bridge key: " + r.error().message};
+  if (int error = platform::fillRandom(bytes.data(), bytes.size())) {
+    return Error{std::string("cannot generate the bridge key: ") + std::strerror(error)};
+  }
   return fromBytes(bytes);
 }
 
