@@ -192,7 +192,7 @@ void invokeShellOperation(ShellState& state, const ShellHost& host, const Invoca
     } else if (!a.contains("buffer") || !a["buffer"].is_string()) {
       reply(badArguments(call, "buffer"));
     } else {
-      state.writeStdin(*pid, a["buffer"].get<std::string>(), [reply](Result<void> r) { replyWith(reply, r); });
+      state.writeStdin(*pid, a["buffer"].get<std::string>(), [reply](const Result<void>& r) { replyWith(reply, r); });
     }
   } else if (call.operation == "kill") {
     auto pid = pidArgument(call);

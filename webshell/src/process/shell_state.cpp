@@ -78,20 +78,18 @@ void ShellState::writeStdin(pid_t pid, std::string bytes, Done done) {
     done(Error{"no child with pid " + std::to_string(pid)});
     return;
   }
-  bool full = false, start = false;
+  bool start = false;
   {
-    std::lock_guard lock(tracked->inputMutex);
-    full = tracked->pendingBytes + bytes.size() > kMaxPendingStdin;
-    if (!full) {
-      tracked->pendingBytes += bytes.size();
-      tracked->input.emplace_back(std::move(bytes), std::move(done));
-      start = !std::exchange(tracked->writing, true);
+    std::unique_lock lock(tracked->inputMutex);
+    if (tracked->pendingBytes + bytes.size() > kMaxPendingStdin) {
+      lock.unlock();
+      done(Error{"more than " + std::to_string(kMaxPendingStdin >> 20) + " MiB would wait for the standard input of " +
+                 std::to_string(pid)});
+      return;
     }
-  }
-  if (full) {
-    done(Error{"more than " + std::to_string(kMaxPendingStdin >> 20) + " MiB would wait for the standard input of " +
-               std::to_string(pid)});
-    return;
+    tracked->pendingBytes += bytes.size();
+    tracked->input.emplace_back(std::move(bytes), std::move(done));
+    start = !std::exchange(tracked->writing, true);
   }
   if (!start) return;
   if (auto spawned = process::spawnThread([tracked] { drainInput(tracked); }); !spawned.ok()) {
