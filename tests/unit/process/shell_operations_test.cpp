@@ -119,15 +119,16 @@ class ShellOperations : public ::testing::Test {
   // Calls one operation and returns what it replied with, or nothing if it
   // has not replied within the wait. Work posted to the main thread runs at
   // once, on the posting thread.
-  std::optional<Result<json>> call(const std::string& operation, json arguments, std::chrono::milliseconds wait = 20s) {
+  std::optional<Result<json>> call(const std::string& operation, json arguments, std::chrono::milliseconds wait = 20s,
+                                   const std::string& from = "main") {
     auto replied = std::make_shared<std::promise<Result<json>>>();
     auto future = replied->get_future();
     auto replies = std::make_shared<std::atomic<int>>(0);
     invokeShellOperation(shell, host,
                          Invocation{.operation = operation,
                                     .arguments = std::move(arguments),
-                                    .windowLabel = "main",
-                                    .webviewLabel = "main",
+                                    .windowLabel = from,
+                                    .webviewLabel = from,
                                     .scopes = kScopes},
                          [replied, replies](Result<json> result) {
                            if (++*replies == 1) {
@@ -142,8 +143,8 @@ class ShellOperations : public ::testing::Test {
     }
     return future.get();
   }
-  Result<json> answer(const std::string& operation, json arguments) {
-    auto r = call(operation, std::move(arguments));
+  Result<json> answer(const std::string& operation, json arguments, const std::string& from = "main") {
+    auto r = call(operation, std::move(arguments), 20s, from);
     return r ? *r : Result<json>(webshell::Error{"no reply"});
   }
 
@@ -316,6 +317,13 @@ TEST_F(ShellOperations, SpawnedChildrenAreTrackedAndStoppedAtExitButTheProgramsO
 
   auto own = shell.command("/bin/sh").args({"-c", "exec sleep 30"}).start();
   ASSERT_TRUE(own.ok()) << own.error().message;
+
+  // Another web view sees neither child: its requests are answered as for
+  // a pid that never ran, and both children run on.
+  const std::string unknown = "no child with pid " + std::to_string(webPid);
+  EXPECT_EQ(answer("stdin_write", {{"pid", webPid}, {"buffer", "x\n"}}, "other").error().message, unknown);
+  EXPECT_EQ(answer("kill", {{"pid", webPid}}, "other").error().message, unknown);
+  EXPECT_EQ(shell.trackedPids().size(), 2u);
 
   EXPECT_TRUE(answer("stdin_write", {{"pid", webPid}, {"buffer", "ignored\n"}}).ok());
   EXPECT_TRUE(answer("kill", {{"pid", otherPid}}).ok());

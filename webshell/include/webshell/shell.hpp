@@ -138,13 +138,15 @@ class ShellState {
   Result<void> open(std::string_view address, const UriLauncher& platform = {}) const;
   [[nodiscard]] const OpenScope& openScope() const { return settings_.open; }
 
-  // Children that web content started, by pid.
-  void track(process::Child child);
+  // Children that web content started, by pid, each with the web view that
+  // started it: only that web view may write to it or kill it. To any other
+  // its pid is as unknown as one that never ran.
+  void track(process::Child child, std::string owner);
   // Queues bytes for the child's standard input and returns at once; done is
   // called, on a thread of the facility's or at once on failure, when they
   // are written or cannot be. Writes to one child happen in order.
-  void writeStdin(pid_t pid, std::string bytes, std::function<void(Result<void>)> done);
-  Result<void> kill(pid_t pid);
+  void writeStdin(pid_t pid, std::string_view owner, std::string bytes, std::function<void(Result<void>)> done);
+  Result<void> kill(pid_t pid, std::string_view owner);
   [[nodiscard]] std::vector<pid_t> trackedPids() const;
   // Kills every tracked child; called when the application exits.
   void stopTracked();

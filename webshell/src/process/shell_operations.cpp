@@ -156,7 +156,7 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
     reply(spawned.error());
     return;
   }
-  state.track(std::move(started->child));
+  state.track(std::move(started->child), call.webviewLabel);
   reply(json{{"pid", pid}, {"channel", channel->id()}});
 }
 
@@ -192,14 +192,15 @@ void invokeShellOperation(ShellState& state, const ShellHost& host, const Invoca
     } else if (!a.contains("buffer") || !a["buffer"].is_string()) {
       reply(badArguments(call, "buffer"));
     } else {
-      state.writeStdin(*pid, a["buffer"].get<std::string>(), [reply](const Result<void>& r) { replyWith(reply, r); });
+      state.writeStdin(*pid, call.webviewLabel, a["buffer"].get<std::string>(),
+                       [reply](const Result<void>& r) { replyWith(reply, r); });
     }
   } else if (call.operation == "kill") {
     auto pid = pidArgument(call);
     if (!pid.ok()) {
       reply(pid.error());
     } else {
-      replyWith(reply, state.kill(*pid));
+      replyWith(reply, state.kill(*pid, call.webviewLabel));
     }
   } else {
     reply(Error{"unknown shell operation " + call.operation});

@@ -13,8 +13,9 @@ namespace webshell {
 // input. One writer thread at a time drains the queue, so writes keep their
 // order and the main thread never waits on a child that does not read.
 struct ShellState::Tracked {
-  explicit Tracked(process::Child c) : child(std::move(c)) {}
+  Tracked(process::Child c, std::string o) : child(std::move(c)), owner(std::move(o)) {}
   process::Child child;
+  const std::string owner;  // the web view that started it
   std::mutex inputMutex;
   std::deque<std::pair<std::string, std::function<void(Result<void>)>>> input;
   std::size_t pendingBytes = 0;
@@ -37,12 +38,16 @@ Result<void> ShellState::open(std::string_view address, const UriLauncher& platf
   return launcher(std::string(address));
 }
 
-void ShellState::track(process::Child child) {
+void ShellState::track(process::Child child, std::string owner) {
   std::lock_guard lock(mutex_);
   std::erase_if(webChildren_, [](const auto& entry) { return entry.second->child.ended(); });
   pid_t pid = child.pid();
-  webChildren_.insert_or_assign(pid, std::make_shared<Tracked>(std::move(child)));
+  webChildren_.insert_or_assign(pid, std::make_shared<Tracked>(std::move(child), std::move(owner)));
 }
+
+namespace {
+Error noChild(pid_t pid) { return Error{"no child with pid " + std::to_string(pid)}; }
+}  // namespace
 
 void ShellState::drainInput(const std::shared_ptr<Tracked>& tracked) {
   // A child that has gone makes the write fail with EPIPE; the signal that
@@ -67,15 +72,15 @@ void ShellState::drainInput(const std::shared_ptr<Tracked>& tracked) {
   }
 }
 
-void ShellState::writeStdin(pid_t pid, std::string bytes, Done done) {
+void ShellState::writeStdin(pid_t pid, std::string_view owner, std::string bytes, Done done) {
   std::shared_ptr<Tracked> tracked;
   {
     std::lock_guard lock(mutex_);
     auto it = webChildren_.find(pid);
-    if (it != webChildren_.end()) tracked = it->second;
+    if (it != webChildren_.end() && it->second->owner == owner) tracked = it->second;
   }
   if (!tracked) {
-    done(Error{"no child with pid " + std::to_string(pid)});
+    done(noChild(pid));
     return;
   }
   bool start = false;
@@ -104,12 +109,12 @@ void ShellState::writeStdin(pid_t pid, std::string bytes, Done done) {
   }
 }
 
-Result<void> ShellState::kill(pid_t pid) {
+Result<void> ShellState::kill(pid_t pid, std::string_view owner) {
   std::shared_ptr<Tracked> tracked;
   {
     std::lock_guard lock(mutex_);
     auto it = webChildren_.find(pid);
-    if (it == webChildren_.end()) return Error{"no child with pid " + std::to_string(pid)};
+    if (it == webChildren_.end() || it->second->owner != owner) return noChild(pid);
     tracked = std::move(it->second);
     webChildren_.erase(it);
   }
