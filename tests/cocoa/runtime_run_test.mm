@@ -24,6 +24,7 @@
 #include "cocoa/cocoa_navigation.h"
 #include "cocoa/cocoa_scheme.h"
 #include "context/app_context.hpp"
+#include "core/app_state.hpp"
 #include "core/bridge/bridge_host.hpp"
 #include "webkit_doubles.h"
 #include "webshell/app.hpp"
@@ -253,6 +254,136 @@ TEST(Runtime, WindowOperationsOfTheCoreReachTheWindow) {
   ASSERT_TRUE(window->setTitle("Ferroglen OS"));
   ASSERT_TRUE(window->setMinSize(LogicalSize{1024, 640}));
   ASSERT_TRUE(window->setSize({1280, 800}));
+}
+
+// The runtime the core made, for the calls that only the core's groups make.
+Runtime& runtime() { return AppState::of(*app).runtime(); }
+
+WindowState stateNow() {
+  auto state = runtime().windowState("main");
+  if (!state) throw std::runtime_error(state.error().message);
+  return state.value();
+}
+
+Result<void> change(const WindowChange& c) { return runtime().changeWindow("main", c); }
+
+TEST(Runtime, TheWindowsStateIsReadBackInTheCoresCoordinates) {
+  NSWindow* w = mainWindow();
+  const WindowState s = stateNow();
+  EXPECT_EQ(s.title, "Ferroglen OS");
+  EXPECT_EQ(s.innerSize, (LogicalSize{1280, 800}));
+  EXPECT_GE(s.outerSize.width, s.innerSize.width);
+  EXPECT_GE(s.outerSize.height, s.innerSize.height);
+  // From the top of the primary screen down: the frame starts no lower
+  // than its content.
+  const CGFloat top = NSMaxY([[[NSScreen screens] objectAtIndex:0] frame]);
+  EXPECT_EQ(s.outerPosition.y, top - NSMaxY([w frame]));
+  EXPECT_LE(s.outerPosition.y, s.innerPosition.y);
+  EXPECT_EQ(s.outerPosition.x, [w frame].origin.x);
+  EXPECT_GT(s.scaleFactor, 0);
+  EXPECT_TRUE(s.visible);
+  EXPECT_TRUE(s.resizable);
+  EXPECT_FALSE(s.minimized);
+  EXPECT_FALSE(s.fullscreen);
+  EXPECT_GT(s.workArea.size.width, 0);
+  EXPECT_EQ(s.webview, (LogicalRect{{0, 0}, {1280, 800}})) << "the web view fills the content area";
+  EXPECT_FALSE(runtime().windowState("nowhere"));
+}
+
+TEST(Runtime, WindowChangesReachTheWindowAndTheWebView) {
+  NSWindow* w = mainWindow();
+  ASSERT_TRUE(change(SetPosition{{100, 120}}));
+  EXPECT_EQ(stateNow().outerPosition, (LogicalPosition{100, 120}));
+
+  ASSERT_TRUE(change(SetMaxSize{LogicalSize{1500, 1000}}));
+  EXPECT_EQ([w contentMaxSize].width, 1500);
+  ASSERT_TRUE(change(SetMaxSize{std::nullopt}));
+  EXPECT_GE([w contentMaxSize].width, 9000);
+
+  // GNUstep keeps the mask it is given and its frame as it was.
+  ASSERT_TRUE(change(SetResizable{false}));
+  EXPECT_FALSE(stateNow().resizable);
+  ASSERT_TRUE(change(SetResizable{true}));
+  EXPECT_TRUE(stateNow().resizable);
+
+  // GNUstep has no full-screen mode: the compat header flips the mask's bit
+  // as entering and leaving does, and counts the calls.
+  const NSUInteger toggles = [w webshellFullScreenToggles];
+  ASSERT_TRUE(change(SetFullscreen{true}));
+  ASSERT_TRUE(change(SetFullscreen{true}));
+  EXPECT_TRUE(stateNow().fullscreen);
+  ASSERT_TRUE(change(SetFullscreen{false}));
+  EXPECT_FALSE(stateNow().fullscreen);
+  EXPECT_EQ([w webshellFullScreenToggles], toggles + 2) << "only a change of state toggles";
+
+  ASSERT_TRUE(change(SetVisible{false}));
+  EXPECT_FALSE([w isVisible]);
+  EXPECT_FALSE(stateNow().visible);
+  ASSERT_TRUE(change(SetVisible{true}));
+  EXPECT_TRUE([w isVisible]);
+
+  ASSERT_TRUE(change(FocusWebview{}));
+  EXPECT_EQ([w firstResponder], mainWebView());
+  ASSERT_TRUE(change(SetWebviewZoom{1.5}));
+  EXPECT_EQ([mainWebView() pageZoom], 1.5);
+  ASSERT_TRUE(change(SetWebviewZoom{1}));
+
+  ASSERT_TRUE(change(SetMaximized{true}));
+  EXPECT_TRUE([w isZoomed]);
+  EXPECT_TRUE(stateNow().maximized);
+  // GNUstep's zoom: does not go back to the frame before, as macOS's does:
+  // here only the call is made, and the size is set back by hand.
+  ASSERT_TRUE(change(SetMaximized{false}));
+  ASSERT_TRUE(runtime().setSize("main", {1280, 800}));
+  EXPECT_FALSE(stateNow().maximized);
+  EXPECT_FALSE(runtime().changeWindow("nowhere", SetVisible{true}));
+}
+
+NSEvent* mouse(NSEventType type, NSWindow* w, NSPoint at) {
+  return [NSEvent mouseEventWithType:type
+                            location:at
+                       modifierFlags:0
+                           timestamp:0
+                        windowNumber:[w windowNumber]
+                             context:nil
+                         eventNumber:0
+                          clickCount:1
+                            pressure:1];
+}
+
+TEST(Runtime, ADragStartsOnlyFromAPressInProgressInTheWebView) {
+  NSWindow* w = mainWindow();
+  const NSUInteger drags = [w webshellWindowDrags];
+  ASSERT_TRUE(change(StartDragging{}));
+  EXPECT_EQ([w webshellWindowDrags], drags) << "no press: a click, not a drag";
+
+  [w sendEvent:mouse(NSEventTypeLeftMouseDown, w, NSMakePoint(640, 400))];
+  ASSERT_TRUE(change(StartDragging{}));
+  EXPECT_EQ([w webshellWindowDrags], drags + 1);
+  ASSERT_TRUE(change(StartDragging{}));
+  EXPECT_EQ([w webshellWindowDrags], drags + 1) << "one press, one drag";
+
+  [w sendEvent:mouse(NSEventTypeLeftMouseDown, w, NSMakePoint(640, 400))];
+  [w sendEvent:mouse(NSEventTypeLeftMouseUp, w, NSMakePoint(640, 400))];
+  ASSERT_TRUE(change(StartDragging{}));
+  EXPECT_EQ([w webshellWindowDrags], drags + 1) << "the press has ended";
+}
+
+TEST(Runtime, PrintingRunsAsASheetAndOneAtATime) {
+  ASSERT_TRUE(runtime().printWebview("main"));
+  auto again = runtime().printWebview("main");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message, "a print dialog is open for this window already");
+  // The panel opens from the loop, once the page has had its answer.
+  ASSERT_TRUE(spinUntil([] { return [[mainWebView() webshellPrintOperations] count] == 1; }));
+  WebshellPrintOperationDouble* operation = [[mainWebView() webshellPrintOperations] lastObject];
+  EXPECT_EQ([operation webshellWindow], mainWindow());
+  EXPECT_FALSE(runtime().printWebview("main"));
+  [operation webshellFinish];
+  ASSERT_TRUE(runtime().printWebview("main")) << "the panel has gone";
+  ASSERT_TRUE(spinUntil([] { return [[mainWebView() webshellPrintOperations] count] == 2; }));
+  [(WebshellPrintOperationDouble*)[[mainWebView() webshellPrintOperations] lastObject] webshellFinish];
+  EXPECT_FALSE(runtime().printWebview("nowhere"));
 }
 
 TEST(Runtime, WorkPostedFromAnotherThreadRunsOnTheMainThread) {

@@ -47,12 +47,39 @@
 - (id<WKURLSchemeHandler>)urlSchemeHandlerForURLScheme:(NSString*)scheme;
 @end
 
+// What -[WKWebView printOperationWithPrintInfo:] hands out: it records how
+// it was run and ends when the test says, as the user closing the panel.
+@interface WebshellPrintOperationDouble : NSObject {
+ @private
+  NSView* view_;
+  id delegate_;
+  SEL didRun_;
+  void* contextInfo_;
+  NSWindow* window_;
+  bool ran_;
+}
+- (instancetype)initWithView:(NSView*)view;
+- (NSView*)view;
+- (void)setShowsPrintPanel:(BOOL)shows;
+- (void)setShowsProgressPanel:(BOOL)shows;
+- (void)runOperationModalForWindow:(NSWindow*)window
+                          delegate:(id)delegate
+                    didRunSelector:(SEL)selector
+                       contextInfo:(void*)contextInfo;
+// The window it ran as a sheet on; nil until run.
+- (NSWindow*)webshellWindow;
+// The panel goes: the delegate hears of it.
+- (void)webshellFinish;
+@end
+
 @interface WKWebView (WebshellDouble)
 // The web view's own record of its address, as after a navigation.
 - (void)webshellSetURL:(NSURL*)url;
 - (NSURLRequest*)webshellLoadedRequest;
 // How often inspectable was set to YES, and to NO.
 - (int)webshellInspectableSetCount;
+// The print operations handed out, oldest first.
+- (NSArray*)webshellPrintOperations;
 @end
 
 // One request under a custom scheme, answered by the handler under test.

@@ -83,6 +83,8 @@ struct WebViewState {
   NSString* userAgent = nil;
   int inspectableSets = 0;
   BOOL inspectable = NO;
+  CGFloat zoom = 1;
+  NSMutableArray* prints = nil;
 };
 
 // The schemes WebKit serves itself, of those a test could name.
@@ -447,6 +449,11 @@ bool servedByWebKit(NSString* scheme) {
   return [self initWithFrame:NSZeroRect];
 }
 
+// As WebKit's: the page takes the keyboard.
+- (BOOL)acceptsFirstResponder {
+  return YES;
+}
+
 - (WKWebViewConfiguration*)configuration {
   return [[stateOf<WebViewState>(self).configuration copy] autorelease];
 }
@@ -502,6 +509,80 @@ bool servedByWebKit(NSString* scheme) {
 
 - (int)webshellInspectableSetCount {
   return stateOf<WebViewState>(self).inspectableSets;
+}
+
+- (CGFloat)pageZoom {
+  return stateOf<WebViewState>(self).zoom;
+}
+
+- (void)setPageZoom:(CGFloat)zoom {
+  stateOf<WebViewState>(self).zoom = zoom;
+}
+
+- (NSPrintOperation*)printOperationWithPrintInfo:(NSPrintInfo*)printInfo {
+  (void)printInfo;
+  WebViewState& state = stateOf<WebViewState>(self);
+  if (!state.prints) state.prints = [[NSMutableArray alloc] init];
+  WebshellPrintOperationDouble* operation = [[WebshellPrintOperationDouble alloc] initWithView:self];
+  [state.prints addObject:operation];
+  // Answers every message the backend sends an operation.
+  return (NSPrintOperation*)operation;
+}
+
+- (NSArray*)webshellPrintOperations {
+  NSArray* prints = stateOf<WebViewState>(self).prints;
+  return prints ? prints : [NSArray array];
+}
+
+@end
+
+@implementation WebshellPrintOperationDouble
+
+- (instancetype)initWithView:(NSView*)view {
+  self = [super init];
+  if (self) {
+    view_ = view;
+    delegate_ = nil;
+    didRun_ = nullptr;
+    contextInfo_ = nullptr;
+    window_ = nil;
+    ran_ = false;
+  }
+  return self;
+}
+
+- (NSView*)view {
+  return view_;
+}
+
+- (void)setShowsPrintPanel:(BOOL)shows {
+  (void)shows;
+}
+
+- (void)setShowsProgressPanel:(BOOL)shows {
+  (void)shows;
+}
+
+- (void)runOperationModalForWindow:(NSWindow*)window
+                          delegate:(id)delegate
+                    didRunSelector:(SEL)selector
+                       contextInfo:(void*)contextInfo {
+  window_ = kept(window);
+  delegate_ = kept(delegate);
+  didRun_ = selector;
+  contextInfo_ = contextInfo;
+}
+
+- (NSWindow*)webshellWindow {
+  return window_;
+}
+
+- (void)webshellFinish {
+  if (!delegate_ || !didRun_ || ran_) return;
+  ran_ = true;
+  using DidRun = void (*)(id, SEL, id, BOOL, void*);
+  IMP method = [delegate_ methodForSelector:didRun_];
+  reinterpret_cast<DidRun>(reinterpret_cast<void (*)()>(method))(delegate_, didRun_, self, YES, contextInfo_);
 }
 
 @end

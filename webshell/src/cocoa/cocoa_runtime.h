@@ -34,6 +34,9 @@ class CocoaRuntime final : public Runtime {
   Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) override;
   Result<void> setSize(std::string_view label, LogicalSize size) override;
   Result<void> closeWindow(std::string_view label) override;
+  Result<WindowState> windowState(std::string_view label) override;
+  Result<void> changeWindow(std::string_view label, const WindowChange& change) override;
+  Result<void> printWebview(std::string_view label) override;
 
   Result<void> installMenu(const Menu& menu) override;
   Result<void> setWindowsMenu(const Submenu& submenu) override;
@@ -55,11 +58,15 @@ class CocoaRuntime final : public Runtime {
     WebshellBridgeHandler* bridgeHandler = nil;
     // macOS draws no icon for a window: carried, never shown.
     std::optional<RgbaImage> icon;
+    // A print panel is open, or about to open; the delegate of the last one.
+    bool printing = false;
+    WebshellPrintDelegate* printDelegate = nil;
   };
 
   explicit CocoaRuntime(RuntimeOptions options);
   NativeWindow* find(std::string_view label);
   void windowClosed(const std::string& label);
+  void startPrint(const std::string& label);
 
   RuntimeOptions options_;
   std::thread::id mainThread_;

@@ -154,6 +154,48 @@ Result<void> CocoaRuntime::closeWindow(std::string_view label) {
   }
 }
 
+Result<WindowState> CocoaRuntime::windowState(std::string_view label) {
+  @autoreleasepool {
+    NativeWindow* w = find(label);
+    if (!w) return Error{"window not found: " + std::string(label)};
+    return windowStateOf(w->window.window);
+  }
+}
+
+Result<void> CocoaRuntime::changeWindow(std::string_view label, const WindowChange& change) {
+  @autoreleasepool {
+    NativeWindow* w = find(label);
+    if (!w) return Error{"window not found: " + std::string(label)};
+    if (const auto* zoom = std::get_if<SetWebviewZoom>(&change)) {
+      [w->webView setPageZoom:zoom->factor];
+    } else {
+      applyWindowChange(w->window.window, change);
+    }
+    return success();
+  }
+}
+
+Result<void> CocoaRuntime::printWebview(std::string_view label) {
+  NativeWindow* w = find(label);
+  if (!w) return Error{"window not found: " + std::string(label)};
+  if (w->printing) return Error{"a print dialog is open for this window already"};
+  w->printing = true;
+  // From the loop, once the page has had its answer.
+  Application::post([this, name = std::string(label)] { startPrint(name); });
+  return success();
+}
+
+void CocoaRuntime::startPrint(const std::string& label) {
+  NativeWindow* w = find(label);
+  if (!w) return;
+  w->printDelegate = startPrinting(w->webView, w->window.window, [this, label] {
+    // The window may have gone while the panel was open. (The delegate,
+    // which is running this, stays until the next print or the window goes.)
+    if (NativeWindow* still = find(label)) still->printing = false;
+  });
+  if (!w->printDelegate) w->printing = false;
+}
+
 Result<void> CocoaRuntime::installMenu(const Menu& menu) {
   @autoreleasepool {
     menu_ = renderMenu(menu);

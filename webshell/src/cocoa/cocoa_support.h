@@ -78,6 +78,42 @@ class HeldBlock {
   Block block_;
 };
 
+// An object that C++ keeps past the autorelease pool it came from: a strong
+// reference under ARC; the run build (no ARC) retains and releases it here.
+template <class T>
+class Retained {
+ public:
+  Retained() = default;
+  Retained(T object) noexcept : object_(object) {  // NOLINT(google-explicit-constructor)
+    retain();
+  }
+  Retained(const Retained& other) noexcept : object_(other.object_) { retain(); }
+  Retained& operator=(const Retained& other) noexcept {
+    if (this != &other) {
+      Retained copy(other);
+      std::swap(object_, copy.object_);
+    }
+    return *this;
+  }
+  ~Retained() { release(); }
+
+  [[nodiscard]] T get() const noexcept { return object_; }
+  explicit operator bool() const noexcept { return object_ != nil; }
+
+ private:
+  void retain() noexcept {
+#if !__has_feature(objc_arc)
+    [object_ retain];
+#endif
+  }
+  void release() noexcept {
+#if !__has_feature(objc_arc)
+    [object_ release];
+#endif
+  }
+  T object_ = nil;
+};
+
 // Runs C++ work for AppKit (a delegate method, an action, a block, posted
 // work) through the core's one guard: nothing it throws unwinds into
 // AppKit's frames; it is reported and the process ends with the start-up

@@ -3,6 +3,7 @@
 // A window's WKWebView: its configuration (the private scheme, the
 // framework's scripts, the bridge, the data store) and its settings.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,5 +41,24 @@ Result<void> loadAddress(WKWebView* webView, std::string_view address);
 
 // The address of the page the web view shows, by its own record.
 std::string pageAddressOf(WKWebView* webView);
+
+}  // namespace webshell::cocoa
+
+// Told when a print operation's panel has gone.
+@interface WebshellPrintDelegate : NSObject {
+ @private
+  std::function<void()> onDone_;
+}
+- (instancetype)initWithDone:(std::function<void()>)onDone;
+- (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo;
+@end
+
+namespace webshell::cocoa {
+
+// The web engine's print operation for the page as shown, run as a sheet on
+// the window, which does not block. The delegate it returns (hold it: AppKit
+// does not) calls onDone when the panel has gone; nil, without a call, when
+// WebKit made no operation.
+WebshellPrintDelegate* startPrinting(WKWebView* webView, NSWindow* window, std::function<void()> onDone);
 
 }  // namespace webshell::cocoa

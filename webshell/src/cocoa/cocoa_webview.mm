@@ -1,5 +1,7 @@
 #include "cocoa/cocoa_webview.h"
 
+#include <utility>
+
 #include "webshell/bridge.hpp"
 
 namespace webshell::cocoa {
@@ -52,4 +54,38 @@ Result<void> loadAddress(WKWebView* webView, std::string_view address) {
 
 std::string pageAddressOf(WKWebView* webView) { return toStdString([[webView URL] absoluteString]); }
 
+WebshellPrintDelegate* startPrinting(WKWebView* webView, NSWindow* window, std::function<void()> onDone) {
+  NSPrintOperation* operation = [webView printOperationWithPrintInfo:[NSPrintInfo sharedPrintInfo]];
+  if (!operation) return nil;
+  // WebKit's operation prints the view at the size it is given.
+  [[operation view] setFrame:[webView bounds]];
+  [operation setShowsPrintPanel:YES];
+  [operation setShowsProgressPanel:YES];
+  WebshellPrintDelegate* delegate = [[WebshellPrintDelegate alloc] initWithDone:std::move(onDone)];
+  [operation runOperationModalForWindow:window
+                               delegate:delegate
+                         didRunSelector:@selector(printOperationDidRun:success:contextInfo:)
+                            contextInfo:nullptr];
+  return delegate;
+}
+
 }  // namespace webshell::cocoa
+
+@implementation WebshellPrintDelegate
+
+- (instancetype)initWithDone:(std::function<void()>)onDone {
+  self = [super init];
+  if (self) onDone_ = std::move(onDone);
+  return self;
+}
+
+- (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo {
+  (void)operation;
+  (void)success;
+  (void)contextInfo;
+  webshell::cocoa::guarded("the end of printing", [&] {
+    if (onDone_) onDone_();
+  });
+}
+
+@end

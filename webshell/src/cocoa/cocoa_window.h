@@ -11,11 +11,14 @@
 
 @class WebshellWindowDelegate;
 
-// A window that takes the keyboard as its switch says: AppKit's own rule
-// would refuse it to every window without a title bar.
+// A window that takes the keyboard as its switch says (AppKit's own rule
+// would refuse it to every window without a title bar), and that keeps the
+// primary-button press in progress in its content, for a drag that the page
+// asks for in answer to it.
 @interface WebshellWindow : NSWindow {
  @public
   BOOL focusable;
+  webshell::cocoa::Retained<NSEvent*> press;
 }
 @end
 
@@ -48,6 +51,15 @@ struct Window {
 // closes (its close button, performClose:, or close).
 Window makeWindow(std::string_view title, const WindowGeometry& geometry, const WindowSwitches& switches,
                   std::function<void()> onClosed);
+
+// The window as AppKit reports it now, in the core's coordinates: logical
+// pixels from the top-left corner of the primary screen (AppKit counts from
+// its bottom-left corner). The content view is the web view.
+WindowState windowStateOf(NSWindow* window);
+
+// Applies one change (core/runtime.hpp says what each means). The web view's
+// zoom is the web view's business, not the window's: false for that one.
+bool applyWindowChange(WebshellWindow* window, const WindowChange& change);
 
 void setTitle(NSWindow* window, std::string_view title);
 void setContentSize(NSWindow* window, LogicalSize size);

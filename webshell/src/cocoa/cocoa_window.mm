@@ -2,7 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 using webshell::cocoa::guarded;
 
@@ -33,12 +35,37 @@ using webshell::cocoa::guarded;
   return focusable;
 }
 
+- (void)sendEvent:(NSEvent*)event {
+  const NSEventType type = [event type];
+  if (type == NSEventTypeLeftMouseDown) {
+    NSView* content = [self contentView];
+    const NSPoint at = [content convertPoint:[event locationInWindow] fromView:nil];
+    press = NSPointInRect(at, [content bounds]) ? event : nil;
+  } else if (type == NSEventTypeLeftMouseUp) {
+    press = nil;
+  }
+  [super sendEvent:event];
+}
+
 @end
 
 namespace webshell::cocoa {
 namespace {
 
 CGFloat bound(double length) { return std::isinf(length) ? FLT_MAX : length; }
+
+// The top edge of the primary screen (the one with the menu bar, where
+// AppKit's origin is), from which the core's coordinates count down.
+CGFloat primaryTop() {
+  NSArray* screens = [NSScreen screens];
+  return [screens count] > 0 ? NSMaxY([[screens objectAtIndex:0] frame]) : 0;
+}
+
+LogicalPosition topLeftOf(NSRect rect) { return {rect.origin.x, primaryTop() - NSMaxY(rect)}; }
+
+LogicalRect logicalRect(NSRect rect) { return {topLeftOf(rect), {rect.size.width, rect.size.height}}; }
+
+bool isFullScreen(NSWindow* window) { return ([window styleMask] & NSWindowStyleMaskFullScreen) != 0; }
 
 }  // namespace
 
@@ -67,10 +94,7 @@ Window makeWindow(std::string_view title, const WindowGeometry& geometry, const 
   setContentMinSize(made.window, geometry.minSize);
   setContentMaxSize(made.window, geometry.maxSize);
   if (geometry.position && !geometry.center) {
-    // AppKit counts from the bottom of the main screen, the core from its top.
-    NSScreen* screen = [NSScreen mainScreen];
-    CGFloat top = screen ? NSMaxY([screen frame]) : geometry.size.height;
-    [made.window setFrameTopLeftPoint:NSMakePoint(geometry.position->x, top - geometry.position->y)];
+    [made.window setFrameTopLeftPoint:NSMakePoint(geometry.position->x, primaryTop() - geometry.position->y)];
   } else {
     // Centred when asked, and when no place is given: on macOS nothing but
     // the application places a new window.
@@ -111,6 +135,81 @@ void showWindow(NSWindow* window, const WindowSwitches& switches) {
     [window orderFront:nil];
   }
   if (switches.fullscreen) [window toggleFullScreen:nil];
+}
+
+WindowState windowStateOf(NSWindow* window) {
+  WindowState state;
+  state.title = toStdString([window title]);
+  const NSRect frame = [window frame];
+  const NSRect content = [window contentRectForFrameRect:frame];
+  state.innerSize = {content.size.width, content.size.height};
+  state.innerPosition = topLeftOf(content);
+  state.outerSize = {frame.size.width, frame.size.height};
+  state.outerPosition = topLeftOf(frame);
+  state.scaleFactor = [window backingScaleFactor];
+  state.maximized = [window isZoomed] == YES;
+  state.minimized = [window isMiniaturized] == YES;
+  state.fullscreen = isFullScreen(window);
+  state.focused = [window isKeyWindow] == YES;
+  // AppKit counts a minimized window as not visible; the core as shown.
+  state.visible = [window isVisible] || state.minimized;
+  state.resizable = ([window styleMask] & NSWindowStyleMaskResizable) != 0;
+  NSScreen* screen = [window screen];
+  if (!screen && [[NSScreen screens] count] > 0) screen = [[NSScreen screens] objectAtIndex:0];
+  if (screen) state.workArea = logicalRect([screen visibleFrame]);
+  if (NSView* view = [window contentView]) {
+    // The web view is the content view: its bounds are the content area's.
+    // (Counted from the top, whichever way the view counts.)
+    const NSRect bounds = [view bounds];
+    state.webview = {{0, 0}, {bounds.size.width, bounds.size.height}};
+  }
+  return state;
+}
+
+bool applyWindowChange(WebshellWindow* window, const WindowChange& change) {
+  return std::visit(
+      [&](const auto& c) -> bool {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, SetMaxSize>) {
+          setContentMaxSize(window, c.size);
+        } else if constexpr (std::is_same_v<C, SetPosition>) {
+          [window setFrameTopLeftPoint:NSMakePoint(c.outer.x, primaryTop() - c.outer.y)];
+        } else if constexpr (std::is_same_v<C, SetResizable>) {
+          const NSWindowStyleMask mask = [window styleMask];
+          [window setStyleMask:c.resizable ? mask | NSWindowStyleMaskResizable : mask & ~NSWindowStyleMaskResizable];
+        } else if constexpr (std::is_same_v<C, SetFullscreen>) {
+          if (isFullScreen(window) != c.fullscreen) [window toggleFullScreen:nil];
+        } else if constexpr (std::is_same_v<C, SetMaximized>) {
+          if (([window isZoomed] == YES) != c.maximized) [window zoom:nil];
+        } else if constexpr (std::is_same_v<C, SetMinimized>) {
+          if (c.minimized) {
+            [window miniaturize:nil];
+          } else {
+            [window deminiaturize:nil];
+          }
+        } else if constexpr (std::is_same_v<C, SetVisible>) {
+          if (c.visible) {
+            [window orderFront:nil];
+          } else {
+            [window orderOut:nil];
+          }
+        } else if constexpr (std::is_same_v<C, FocusWindow>) {
+          [NSApp activateIgnoringOtherApps:YES];
+          [window makeKeyAndOrderFront:nil];
+        } else if constexpr (std::is_same_v<C, StartDragging>) {
+          // A press that has ended already made a click, not a drag.
+          if (NSEvent* press = window->press.get()) {
+            window->press = nil;
+            [window performWindowDragWithEvent:press];
+          }
+        } else if constexpr (std::is_same_v<C, FocusWebview>) {
+          [window makeFirstResponder:[window contentView]];
+        } else if constexpr (std::is_same_v<C, SetWebviewZoom>) {
+          return false;
+        }
+        return true;
+      },
+      change);
 }
 
 void setTitle(NSWindow* window, std::string_view title) { [window setTitle:toNSString(title)]; }

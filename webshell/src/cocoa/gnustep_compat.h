@@ -22,6 +22,8 @@ static const NSEventModifierFlags NSEventModifierFlagOption WEBSHELL_MACOS(10.12
 static const NSEventModifierFlags NSEventModifierFlagCommand WEBSHELL_MACOS(10.12) = NSCommandKeyMask;
 
 static const NSEventType NSEventTypeApplicationDefined WEBSHELL_MACOS(10.12) = NSApplicationDefined;
+static const NSEventType NSEventTypeLeftMouseDown WEBSHELL_MACOS(10.12) = NSLeftMouseDown;
+static const NSEventType NSEventTypeLeftMouseUp WEBSHELL_MACOS(10.12) = NSLeftMouseUp;
 
 static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied WEBSHELL_MACOS(10.12) =
     NSAlphaNonpremultipliedBitmapFormat;
@@ -42,13 +44,19 @@ typedef NS_ENUM(NSUInteger, NSWindowSharingType) {
 } WEBSHELL_MACOS(10.5);
 
 @interface NSWindow (WebshellGNUstepCompat)
+// Records the mask only: GNUstep keeps the frame it made the window with.
+- (void)setStyleMask:(NSWindowStyleMask)mask WEBSHELL_MACOS(10.6);
 - (void)setTitleVisibility:(NSWindowTitleVisibility)visibility WEBSHELL_MACOS(10.10);
 - (NSWindowTitleVisibility)titleVisibility WEBSHELL_MACOS(10.10);
 - (void)setSharingType:(NSWindowSharingType)type WEBSHELL_MACOS(10.5);
 - (NSWindowSharingType)sharingType WEBSHELL_MACOS(10.5);
-// Recorded only: GNUstep has no full-screen mode.
+// GNUstep has no full-screen mode: this flips the style mask's full-screen
+// bit, as entering and leaving it does on macOS, and counts.
 - (void)toggleFullScreen:(id)sender WEBSHELL_MACOS(10.7);
 - (NSUInteger)webshellFullScreenToggles;
+// Recorded only: GNUstep's windows have no drag to start.
+- (void)performWindowDragWithEvent:(NSEvent*)event WEBSHELL_MACOS(10.11);
+- (NSUInteger)webshellWindowDrags;
 @end
 
 // GNUstep has no activation policy to set and no help menu to register; the

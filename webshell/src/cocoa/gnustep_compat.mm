@@ -43,6 +43,7 @@ struct WindowCompatState {
   NSWindowTitleVisibility titleVisibility = NSWindowTitleVisible;
   NSWindowSharingType sharingType = NSWindowSharingReadOnly;
   NSUInteger fullScreenToggles = 0;
+  NSUInteger drags = 0;
 };
 
 WindowCompatState& compatStateOf(NSWindow* window) {
@@ -53,6 +54,10 @@ WindowCompatState& compatStateOf(NSWindow* window) {
 }  // namespace
 
 @implementation NSWindow (WebshellGNUstepCompat)
+
+- (void)setStyleMask:(NSWindowStyleMask)mask {
+  _styleMask = mask;
+}
 
 - (void)setTitleVisibility:(NSWindowTitleVisibility)visibility {
   compatStateOf(self).titleVisibility = visibility;
@@ -73,10 +78,20 @@ WindowCompatState& compatStateOf(NSWindow* window) {
 - (void)toggleFullScreen:(id)sender {
   (void)sender;
   ++compatStateOf(self).fullScreenToggles;
+  [self setStyleMask:[self styleMask] ^ NSWindowStyleMaskFullScreen];
 }
 
 - (NSUInteger)webshellFullScreenToggles {
   return compatStateOf(self).fullScreenToggles;
+}
+
+- (void)performWindowDragWithEvent:(NSEvent*)event {
+  (void)event;
+  ++compatStateOf(self).drags;
+}
+
+- (NSUInteger)webshellWindowDrags {
+  return compatStateOf(self).drags;
 }
 
 @end

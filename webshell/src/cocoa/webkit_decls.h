@@ -158,6 +158,10 @@ WEBSHELL_WK_MACOS(10.10)
 @property(nullable, nonatomic, copy) NSString* customUserAgent WEBSHELL_WK_MACOS(10.11);
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
 - (nullable WKNavigation*)reload;
+// 1 is the page's own size; the layout follows, as with the browser's zoom.
+@property(nonatomic) CGFloat pageZoom WEBSHELL_WK_MACOS(11.0);
+// Run it with -runOperationModalForWindow:..., which does not block.
+- (NSPrintOperation*)printOperationWithPrintInfo:(NSPrintInfo*)printInfo WEBSHELL_WK_MACOS(11.0);
 + (BOOL)handlesURLScheme:(NSString*)urlScheme WEBSHELL_WK_MACOS(10.13);
 @property(nonatomic, getter=isInspectable) BOOL inspectable WEBSHELL_WK_MACOS(13.3);
 @end
