@@ -49,15 +49,17 @@ set(CPACK_PACKAGE_VENDOR "${FERROGLEN_PRODUCT_NAME}")
 set(CPACK_PACKAGE_CONTACT "Ferroglen OS developers <developers@ferroglen.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${FERROGLEN_PRODUCT_NAME}: ${FERROGLEN_SUMMARY}")
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ferroglen;/")
-set(CPACK_STRIP_FILES ON)
 if(APPLE)
-  # The bundle at the top of the image, to be dragged into Applications.
+  # The bundle at the top of the image, to be dragged into Applications. Not
+  # stripped: the Release build carries no debug information, and stripping
+  # after the link would break the ad-hoc signature Apple silicon runs it by.
   set(CPACK_GENERATOR DragNDrop)
   set(CPACK_PACKAGE_FILE_NAME "ferroglen-os-${PROJECT_VERSION}-macos-${CMAKE_OSX_ARCHITECTURES}")
   set(CPACK_DMG_VOLUME_NAME "${FERROGLEN_PRODUCT_NAME}")
   set(CPACK_DMG_FORMAT UDZO)
 else()
   set(CPACK_GENERATOR DEB)
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
