@@ -2,8 +2,11 @@
 
 #include <glib.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace webshell::gtk {
 namespace {
@@ -48,6 +51,26 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+bool hasRenderNode() {
+  for (int i = 128; i < 136; ++i) {
+    std::string path = "/dev/dri/renderD" + std::to_string(i);
+    if (access(path.c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Without a GPU render node compositing would run on a software GL driver,
+// which costs start-up time and memory for nothing. Only the engine's
+// environment switch avoids all of it: with the settings' acceleration policy
+// the engine still probes GL (an EGL display and a GTK GL context) on the main
+// thread before the first web process starts. The switch is read when the
+// first settings are made. Children of the shell facility get the launch
+// environment, so they never see it. With a GPU, or when the user set the
+// switch either way, the engine's own choice stands.
+void preferSoftwarePaintingWithoutGpu() {
+  if (!hasRenderNode()) setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+}
+
 std::string joinPath(const char* base, const std::string& leaf) {
   char* joined = g_build_filename(base, leaf.c_str(), nullptr);
   std::string out(joined);
@@ -63,6 +86,7 @@ GtkRuntime::GtkRuntime(RuntimeOptions options)
 GtkRuntime::~GtkRuntime() = default;
 
 Result<void> GtkRuntime::init() {
+  preferSoftwarePaintingWithoutGpu();
   // The name the desktop and the menu know the application by, set as a
   // bundle does on macOS.
   g_set_prgname(options_.identifier.c_str());

@@ -1,5 +1,4 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -37,16 +36,6 @@ gboolean onContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEven
     }
   }
   return FALSE;
-}
-
-bool hasRenderNode() {
-  // Without a GPU render node the compositor would run on a software GL
-  // driver, which costs start-up time and memory for nothing.
-  for (int i = 128; i < 136; ++i) {
-    std::string path = "/dev/dri/renderD" + std::to_string(i);
-    if (access(path.c_str(), R_OK | W_OK) == 0) return true;
-  }
-  return false;
 }
 
 void setIcon(GtkWindow* window, const RgbaImage& icon) {
@@ -118,10 +107,6 @@ Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
   webkit_settings_set_enable_javascript(settings, !windowSpec.javascriptDisabled);
   webkit_settings_set_enable_developer_extras(settings, windowSpec.devtools.value_or(false));
   if (windowSpec.userAgent) webkit_settings_set_user_agent(settings, windowSpec.userAgent->c_str());
-  // With a GPU the engine's own choice stands.
-  if (!hasRenderNode()) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
 
   w.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
                                            "user-content-manager", manager.get(), nullptr));
