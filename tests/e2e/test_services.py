@@ -60,6 +60,16 @@ def kill_tree(pid):
             os.kill(p, signal.SIGKILL)
 
 
+def exe_name(pid):
+    with contextlib.suppress(OSError):
+        return os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+    return ""
+
+
+def gpu_render_node():
+    return any(os.access(f"/dev/dri/renderD{n}", os.R_OK | os.W_OK) for n in range(128, 136))
+
+
 def path_without(program):
     """The inherited PATH with every directory that holds `program` left out."""
     dirs = os.environ.get("PATH", "").split(os.pathsep)
@@ -104,7 +114,7 @@ class FakeServices(unittest.TestCase):
         return wait_for(lambda: (lambda s: s if len(s.get("python3", [])) == 1 and len(s.get("bun", [])) == 1
                                  else None)(app.services()), 15)
 
-    def test_exact_command_lines_and_directories_and_both_outlive_the_app(self):
+    def test_exact_command_lines_directories_and_launch_environment_and_both_outlive_the_app(self):
         box = Sandbox()
         self.addCleanup(box.close)
         app = self.start(box.app)
@@ -115,6 +125,17 @@ class FakeServices(unittest.TestCase):
         self.assertEqual(Path(api["cwd"]).resolve(), box.app)
         self.assertEqual(ui["args"], UI_ARGS)
         self.assertEqual(Path(ui["cwd"]).resolve(), box.pelmo)
+        # Exactly what the application was launched with, nothing the process
+        # set for its web engine since.
+        for rec in (api, ui):
+            self.assertEqual(rec["env"], app.env)
+        if not gpu_render_node():
+            # ...while the web engine's own processes run on its software path.
+            engines = [p for p in descendants(app.proc.pid) if exe_name(p).startswith("WebKit")]
+            self.assertTrue(engines)
+            for pid in engines:
+                self.assertIn(b"WEBKIT_DISABLE_COMPOSITING_MODE=1",
+                              Path(f"/proc/{pid}/environ").read_bytes().split(b"\0"))
 
         close_window(self.display, wid)
         self.assertEqual(app.wait(), 0)

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "process/internal.hpp"
-
-extern char** environ;  // NOLINT(readability-redundant-declaration)
+#include "process/launch_environment.hpp"
 
 namespace webshell::process {
 namespace {
@@ -187,7 +186,7 @@ class SpawnSetup {
   }
 
   int spawn(pid_t* pid, const std::vector<char*>& argv) {
-    return ::posix_spawnp(pid, argv[0], &actions_, &attr_, argv.data(), environ);
+    return ::posix_spawnp(pid, argv[0], &actions_, &attr_, argv.data(), launchEnvironment());
   }
 
  private:

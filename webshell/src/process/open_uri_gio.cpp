@@ -1,19 +1,50 @@
 #include <gio/gio.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
+#include "process/launch_environment.hpp"
 #include "webshell/shell.hpp"
 
 namespace webshell {
+namespace {
+
+struct Unref {
+  void operator()(GAppLaunchContext* context) const { g_object_unref(context); }
+  void operator()(gchar** strings) const { g_strfreev(strings); }
+  void operator()(GError* error) const { g_error_free(error); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, Unref>;
+
+std::string nameOf(std::string_view entry) { return std::string(entry.substr(0, entry.find('='))); }
+
+// The opened program gets the environment the application was launched with,
+// like every child of the facility, not what the process has set since.
+Owned<GAppLaunchContext> launchContext() {
+  Owned<GAppLaunchContext> context(g_app_launch_context_new());
+  Owned<gchar*> current(g_get_environ());
+  for (gchar** e = current.get(); *e; ++e) g_app_launch_context_unsetenv(context.get(), nameOf(*e).c_str());
+  for (char* const* e = process::launchEnvironment(); *e; ++e) {
+    std::string_view entry(*e);
+    if (auto eq = entry.find('='); eq != std::string_view::npos) {
+      g_app_launch_context_setenv(context.get(), nameOf(entry).c_str(), std::string(entry.substr(eq + 1)).c_str());
+    }
+  }
+  return context;
+}
+
+}  // namespace
 
 Result<void> launchDefaultForUri(const std::string& address) {
   // GIO picks the handler for the address's scheme and passes the address as
   // a single argument; nothing goes through a shell.
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-    std::string message = "failed to open \"" + address + "\": " + (error ? error->message : "unknown error");
-    if (error) g_error_free(error);
-    return Error{std::move(message)};
+  auto context = launchContext();
+  GError* raw = nullptr;
+  if (!g_app_info_launch_default_for_uri(address.c_str(), context.get(), &raw)) {
+    Owned<GError> error(raw);
+    return Error{"failed to open \"" + address + "\": " + (error ? error->message : "unknown error")};
   }
   return success();
 }
