@@ -102,22 +102,16 @@ def floor_variants(args):
     f = args.floor
     sw = ENV_SWITCH
     return [
-        Program(REFERENCE, [f], sw, "the reference"),
-        Program("env switch + policy never", [f, "--no-accel"], sw, "both ways of turning compositing off"),
-        Program("WEBKIT_DISABLE_DMABUF_RENDERER=1", [f], {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
-                "no buffer transport: also skips the GPU probe, and the EGL query"),
-        Program("env switch + DMABUF_RENDERER off", [f], dict(sw, WEBKIT_DISABLE_DMABUF_RENDERER="1"), ""),
-        Program("WEBKIT_FORCE_COMPOSITING_MODE=0", [f], {"WEBKIT_FORCE_COMPOSITING_MODE": "0"},
-                "compositing on demand instead of always"),
-        Program("policy on-demand", [f, "--set", "hardware-acceleration-policy=on-demand"], {}, ""),
-        Program("WEBKIT_DMABUF_RENDERER_FORCE_SHM=1", [f], {"WEBKIT_DMABUF_RENDERER_FORCE_SHM": "1"},
-                "compositing into shared memory"),
-        Program("WEBKIT_SKIA_ENABLE_CPU_RENDERING=1", [f], {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"},
-                "Skia on the CPU in the web process"),
+        Program(REFERENCE, [f], sw),
+        Program("env switch + policy never", [f, "--no-accel"], sw, "nothing more: compositing is already off"),
         Program("env switch + SKIA_CPU_PAINTING_THREADS=0", [f], dict(sw, WEBKIT_SKIA_CPU_PAINTING_THREADS="0"),
-                "paint on the main thread of the web process"),
+                "nothing more: the threads paint composited tiles only"),
+        Program("WEBKIT_DISABLE_DMABUF_RENDERER=1", [f], {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
+                "no buffer transport: skips the GPU probe too, and the EGL query"),
+        Program("env switch + DMABUF_RENDERER off", [f], dict(sw, WEBKIT_DISABLE_DMABUF_RENDERER="1"),
+                "the EGL query skipped as well"),
         Program("env switch + MEMORY_PRESSURE_MONITOR off", [f],
-                dict(sw, WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR="1"), ""),
+                dict(sw, WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR="1"), "no memory pressure monitor"),
         Program("env switch + cache model document-viewer", [f, "--cache-model", "document-viewer"], sw,
                 "no memory cache"),
         Program("env switch + no WebGL, no 2D canvas accel", [f, "--set", "enable-webgl=false",
@@ -126,6 +120,14 @@ def floor_variants(args):
                 "--set", "enable-smooth-scrolling=false"], sw, ""),
         Program("env switch + no media, no WebAudio", [f, "--set", "enable-media=false",
                 "--set", "enable-webaudio=false", "--set", "enable-mediasource=false"], sw, ""),
+        Program("WEBKIT_FORCE_COMPOSITING_MODE=0", [f], {"WEBKIT_FORCE_COMPOSITING_MODE": "0"},
+                "compositing on demand instead of always"),
+        Program("policy on-demand", [f, "--set", "hardware-acceleration-policy=on-demand"], {},
+                "compositing on demand instead of always"),
+        Program("WEBKIT_DMABUF_RENDERER_FORCE_SHM=1", [f], {"WEBKIT_DMABUF_RENDERER_FORCE_SHM": "1"},
+                "compositing into shared memory"),
+        Program("WEBKIT_SKIA_ENABLE_CPU_RENDERING=1", [f], {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"},
+                "compositing, painted by Skia on the CPU"),
     ]
 
 
@@ -411,6 +413,29 @@ def print_standard(args, programs, results):
     return med
 
 
+def measure_paired(args, reference, variants):
+    """Each round runs every variant next to a run of the reference, the two in
+    alternating order, so that each variant is compared with a reference run
+    of the same moment. Returns {variant: [(variant run, reference run)]}."""
+    harness = Harness(args)
+    pairs = {v.name: [] for v in variants}
+    try:
+        for p in [reference] + variants:  # warm-up
+            harness.run_once(p)
+        for i in range(args.runs):
+            k = i % len(variants)
+            for v in variants[k:] + variants[:k]:
+                if i % 2:
+                    ref, run = harness.run_once(reference), harness.run_once(v)
+                else:
+                    run, ref = harness.run_once(v), harness.run_once(reference)
+                pairs[v.name].append((run, ref))
+            print(f"round {i + 1}/{args.runs} done", file=sys.stderr, flush=True)
+    finally:
+        harness.close()
+    return pairs
+
+
 def sign_test(wins, n):
     """Two-sided p-value of `wins` out of `n` under a fair coin."""
     k = min(wins, n - wins)
@@ -418,37 +443,40 @@ def sign_test(wins, n):
     return min(1.0, 2 * tail)
 
 
-def print_variants(args, programs, results):
-    """Each variant against the reference run in the same round: the median of
-    those paired ratios, in how many rounds the variant painted first, and
-    whether that many could be chance (sign test)."""
-    ref_runs = results[REFERENCE]
-    ref = medians(ref_runs)
+def print_variants(args, variants, pairs):
+    """Each variant against the reference run beside it: the median of those
+    paired ratios, in how many pairs the variant painted first, and whether
+    that many could be chance (sign test, Bonferroni-corrected over the
+    variants)."""
+    alpha = 0.05 / len(variants)
     rows = []
-    for p in programs:
-        runs = results[p.name]
-        m = medians(runs)
-        paired = [r["paint"] / q["paint"] for r, q in zip(runs, ref_runs)]
-        wins = sum(x < 1 for x in paired)
-        rows.append((statistics.median(paired), p, m, wins, sign_test(wins, len(paired))))
+    for v in variants:
+        runs = pairs[v.name]
+        paint = [r["paint"] / q["paint"] for r, q in runs]
+        pss = [r["Pss"] / q["Pss"] for r, q in runs]
+        wins = sum(x < 1 for x in paint)
+        m = medians([r for r, _ in runs])
+        rows.append((statistics.median(paint), v, m, wins, sign_test(wins, len(paint)), statistics.median(pss)))
     rows.sort(key=lambda r: r[0])
-    lines = [f"The floor with the engine's other settings and switches against the {REFERENCE} floor,",
-             f"{args.runs} interleaved rounds (each round runs every variant once, in a rotating order).",
-             "Paint is exec to the heading on screen; the ratio is the median over rounds of the variant's",
-             "time over the reference's in the same round; 'first' counts the rounds in which the variant",
-             "painted before the reference, and p is the chance of that many or more extreme under a fair",
-             "coin (sign test). A variant is faster only with a ratio below 1 and p < 0.05.", "",
-             "| floor | paint ms | paired ratio | first | p | PSS MiB | PSS ratio | verdict | what it changes |",
+    ref = medians([q for runs in pairs.values() for _, q in runs])
+    lines = [f"The floor with the engine's other settings and switches against the {REFERENCE} floor",
+             f"({ref['paint']:.0f} ms to first paint, {ref['Pss']:.1f} MiB PSS, medians of all its runs), "
+             f"{args.runs} rounds; each",
+             "round runs every variant once next to a run of the reference, the two in alternating order.",
+             "Paint is exec to the heading on screen. The ratios are medians of the variant over the",
+             "reference run beside it; 'first' counts the pairs in which the variant painted first, and p",
+             "is the sign test's chance of a split that uneven between equals. A variant counts as faster or",
+             f"slower only with p below 0.05 / {len(variants)} variants = {alpha:.4f}. The first two rows run the",
+             "very same engine path as the reference (the policy and the painting threads change nothing",
+             "once compositing is off), so they show what chance alone looks like.", "",
+             "| floor | paint ms | paint ratio | first | p | PSS MiB | PSS ratio | verdict | what it changes |",
              "|---|---|---|---|---|---|---|---|---|"]
-    for ratio, p, m, wins, pv in rows:
-        if p.name == REFERENCE:
-            verdict = "reference"
-        elif pv < 0.05:
-            verdict = "faster" if ratio < 1 else "slower"
-        else:
-            verdict = "no difference shown"
-        lines.append(f"| {p.name} | {m['paint']:.0f} | {ratio:.2f} | {wins}/{args.runs} | {pv:.2f} | "
-                     f"{m['Pss']:.1f} | {m['Pss'] / ref['Pss']:.2f} | {verdict} | {p.why} |")
+    order = {v.name: i for i, v in enumerate(variants)}
+    rows.sort(key=lambda r: (order[r[1].name] > 1, r[0]))
+    for ratio, v, m, wins, pv, pss in rows:
+        verdict = ("faster" if ratio < 1 else "slower") if pv < alpha else "no difference shown"
+        lines.append(f"| {v.name} | {m['paint']:.0f} | {ratio:.2f} | {wins}/{args.runs} | {pv:.3f} | "
+                     f"{m['Pss']:.1f} | {pss:.2f} | {verdict} | {v.why} |")
     text = "\n".join(lines)
     print(text)
     if args.write:
@@ -470,10 +498,11 @@ def main():
     if args.runs < 1:
         sys.exit("startup.py: --runs must be at least 1")
 
-    results = measure(args, programs)
     if args.floor_variants:
-        print_variants(args, programs, results)
+        reference, variants = programs[0], programs[1:]
+        print_variants(args, variants, measure_paired(args, reference, variants))
         return
+    results = measure(args, programs)
     med = print_standard(args, programs, results)
     if args.json:
         with open(args.json, "w") as f:
