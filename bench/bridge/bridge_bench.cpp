@@ -13,6 +13,7 @@ extern "C" {
 #include "context/permission_policy.hpp"
 #include "core/runtime.hpp"
 #include "webshell/app.hpp"
+#include "webshell/backend.hpp"
 
 const webshell::WebAssetTable& bridgeBenchPage();
 
@@ -42,7 +43,7 @@ int main() {
           roundTripsStamp(&trips);
           deliver(std::move(message), std::move(respond));
         };
-        return webshell::createPlatformRuntime(stamped);
+        return webshell::platformRuntimeFactory()(stamped);
       });
   auto app = std::move(builder).build(std::move(context));
   if (!app) {

@@ -112,17 +112,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                               .webviewLabel = (mode & 8) ? "other" : "main",
                               .pageUrl = kPages[(mode >> 1) & 3],
                               .body = body};
-  const auto outcome = decideBridgeRequest({.policy = world.policy, .key = world.key, .originRules = world.rules},
-                                           {.windowLabel = message.windowLabel,
-                                            .webviewLabel = message.webviewLabel,
-                                            .pageUrl = message.pageUrl,
-                                            .body = message.body});
+  const auto outcome =
+      decideBridgeRequest({.policy = world.policy, .key = world.key, .originRules = world.rules}, message);
 
   auto answers = std::make_shared<Answers>();
-  world.host->handle(world.app->handle(), message, [answers](std::optional<Result<nlohmann::json>> r) {
-    if (!r) return;  // released unanswered
+  world.host->handle(world.app->handle(), message, [answers](const BridgeReply& r) {
     ++answers->count;
-    if (!r->ok()) answers->error = r->error().message;
+    if (r.kind == BridgeReply::Kind::Refusal) {
+      answers->error = r.text;
+    } else {
+      // Every value reaches the page as well-formed JSON.
+      FUZZ_CHECK(nlohmann::json::accept(r.text));
+    }
   });
   world.runtime->drainPosted();
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
+#include "gtk/gtk_menu_text.hpp"
 #include "webshell/menu.hpp"
 
 namespace {
@@ -58,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   const webshell::MnemonicText marked(input);
   const std::string shown = marked.shown();
   FUZZ_CHECK(shown.size() <= input.size());
-  const GtkDecoded gtk = decodeGtk(marked.gtkLabel());
+  const GtkDecoded gtk = decodeGtk(webshell::gtk::gtkLabel(marked));
   FUZZ_CHECK(gtk.shown == shown);
   FUZZ_CHECK(gtk.mnemonics <= 1);
   FUZZ_CHECK(gtk.mnemonicAt == markedMnemonicAt(input));
 
   const auto plain = webshell::MnemonicText::plain(input);
   FUZZ_CHECK(plain.shown() == input);
-  const GtkDecoded plainGtk = decodeGtk(plain.gtkLabel());
+  const GtkDecoded plainGtk = decodeGtk(webshell::gtk::gtkLabel(plain));
   FUZZ_CHECK(plainGtk.shown == input);
   FUZZ_CHECK(plainGtk.mnemonics == 0);
   return 0;

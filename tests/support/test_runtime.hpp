@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/runtime.hpp"
+#include "webshell/app.hpp"
 
 namespace webshell::testing {
 
@@ -65,7 +66,7 @@ class TestRuntime : public Runtime {
     }
   }
 
-  Result<void> createWindow(const WindowCreateParams& /*params*/) override { return success(); }
+  Result<void> createWindow(const NativeWindowParams& /*params*/) override { return success(); }
   Result<void> setTitle(std::string_view /*label*/, std::string_view /*title*/) override { return success(); }
   Result<void> setMinSize(std::string_view /*label*/, std::optional<LogicalSize> /*size*/) override {
     return success();
@@ -74,8 +75,17 @@ class TestRuntime : public Runtime {
   Result<void> closeWindow(std::string_view /*label*/) override { return success(); }
   Result<void> installMenu(const Menu& /*menu*/) override { return success(); }
   [[nodiscard]] std::string runningAppName() const override { return "test"; }
+  Result<void> openAddress(const std::string& /*address*/) override { return Error{"no opener in tests"}; }
+  [[nodiscard]] BaseDirectories baseDirectories() const override { return bases; }
 
   RuntimeOptions options;
+  // What baseDirectories() answers; a test changes it before anything asks.
+  BaseDirectories bases{.home = "/home/tester",
+                        .data = "/home/tester/.local/share",
+                        .localData = "/home/tester/.local/share",
+                        .config = "/home/tester/.config",
+                        .cache = "/home/tester/.cache",
+                        .logs = "/home/tester/.local/state"};
 
  private:
   std::thread::id mainThread_ = std::this_thread::get_id();

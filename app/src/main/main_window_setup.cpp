@@ -3,6 +3,8 @@
 #include <string>
 
 #include "main/service_launch.hpp"
+#include "webshell/fatal.hpp"
+#include "webshell/threads.hpp"
 
 namespace ferroglen {
 

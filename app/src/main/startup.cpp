@@ -6,7 +6,10 @@
 #include <string>
 
 #include "main/main_window_setup.hpp"
+#include "webshell/backend.hpp"
+#include "webshell/fatal.hpp"
 #include "webshell/shell.hpp"
+#include "webshell/threads.hpp"
 
 namespace ferroglen {
 
@@ -22,6 +25,7 @@ void start(StartupSeams seams) {
   sigaction(SIGPIPE, &ignore, nullptr);
 
   webshell::Builder builder;
+  builder.runtime(webshell::platformRuntimeFactory());
   builder.facility(std::make_unique<webshell::ShellFacility>());
   if (seams.extraFacility) builder.facility(std::move(seams.extraFacility));
   builder.setup(MainWindowSetup);

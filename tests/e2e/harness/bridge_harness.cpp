@@ -16,7 +16,9 @@
 
 #include "context/permission_policy.hpp"
 #include "webshell/app.hpp"
+#include "webshell/backend.hpp"
 #include "webshell/bridge.hpp"
+#include "webshell/shell.hpp"
 
 const webshell::WebAssetTable& bridgeHarnessPages();
 
@@ -67,7 +69,8 @@ int main(int argc, char** argv) {
       .content = {.devAddress = std::nullopt, .frontendDir = std::string("bridge_pages")},
       .security = {},
       .packaging = {},
-      .facilities = {},
+      // As the product: the shell facility with its open setting.
+      .facilities = {{"shell", json{{"open", true}}}},
   };
   context.packageInfo.name = "Bridge Harness";
   context.packageInfo.version =
@@ -87,7 +90,8 @@ int main(int argc, char** argv) {
                            .scopeId = {}}};
 
   webshell::Builder builder;
-  builder
+  builder.runtime(webshell::platformRuntimeFactory())
+      .facility(std::make_unique<webshell::ShellFacility>())
       .command("harness_report",
                [](const AppHandle&, const Invocation& inv, Reply reply) {
                  std::cout << "REPORT " << inv.arguments.dump(-1, ' ', false, json::error_handler_t::replace)

@@ -19,9 +19,11 @@ std::string body(std::string_view command, std::string_view args = "{}") {
 
 BridgeOutcome decide(const PermissionPolicy& policy, std::string_view bodyText, std::string_view page = kOwnPage,
                      std::string_view window = "main") {
-  return decideBridgeRequest(
-      BridgeDecisionInputs{.policy = policy, .key = kKey, .originRules = kRules},
-      IncomingMessage{.windowLabel = window, .webviewLabel = window, .pageUrl = page, .body = bodyText});
+  return decideBridgeRequest(BridgeDecisionInputs{.policy = policy, .key = kKey, .originRules = kRules},
+                             BridgeMessage{.windowLabel = std::string(window),
+                                           .webviewLabel = std::string(window),
+                                           .pageUrl = std::string(page),
+                                           .body = std::string(bodyText)});
 }
 
 // A compact name for an outcome, so that tables read as tables.

@@ -20,8 +20,8 @@ class RecordingRuntime final : public testing::TestRuntime {
  public:
   using TestRuntime::TestRuntime;
 
-  Result<void> createWindow(const WindowCreateParams& params) override {
-    scripts = params.initScripts;
+  Result<void> createWindow(const NativeWindowParams& params) override {
+    scripts.assign(params.initScripts.begin(), params.initScripts.end());
     return success();
   }
   Result<void> setTitle(std::string_view /*label*/, std::string_view t) override {
@@ -47,6 +47,7 @@ class BridgeHostTest : public ::testing::Test {
     AppContext context;
     WindowSpec main{.label = "main", .title = "Harness"};
     context.appConfig.windows = {main};
+    context.appConfig.identifier = "org.webshell.host-test";
     context.appConfig.content.frontendDir = std::string("dist");
     context.permissionPolicy = std::move(policy);
     builder.runtime(testing::testRuntimeFactory(&runtime));
@@ -66,13 +67,12 @@ class BridgeHostTest : public ::testing::Test {
     auto answer = std::make_shared<Answer>();
     runtime->options.callbacks.onBridgeMessage(
         BridgeMessage{.windowLabel = "main", .webviewLabel = "main", .pageUrl = page, .body = body},
-        [answer](std::optional<Result<nlohmann::json>> r) {
-          if (!r) return;
+        [answer](const BridgeReply& r) {
           answer->answered = true;
-          if (*r) {
-            answer->value = r->value();
+          if (r.kind == BridgeReply::Kind::Value) {
+            answer->value = nlohmann::json::parse(r.text);
           } else {
-            answer->error = r->error().message;
+            answer->error = r.text;
           }
         });
     return answer;
@@ -88,14 +88,15 @@ class BridgeHostTest : public ::testing::Test {
 
 TEST_F(BridgeHostTest, InjectsTheBridgeFirstThenTheGroupsPageScripts) {
   build(PermissionPolicy{});
-  ASSERT_GE(runtime->scripts.size(), 4u);
+  ASSERT_GE(runtime->scripts.size(), 3u);
   EXPECT_TRUE(runtime->scripts[0].starts_with("// The bridge"));
   EXPECT_TRUE(runtime->scripts[0].ends_with("\"});\n"));
   auto has = [&](std::string_view needle) {
     return std::any_of(runtime->scripts.begin() + 1, runtime->scripts.end(),
                        [&](const std::string& s) { return s.find(needle) != std::string::npos; });
   };
-  EXPECT_TRUE(has("'shell:open'"));
+  // The shell facility brings its own link script; none is registered here.
+  EXPECT_FALSE(has("'shell:open'"));
   EXPECT_TRUE(has("'window:start_dragging'"));
   EXPECT_TRUE(has("'webview:print'"));
   for (std::size_t i = 1; i < runtime->scripts.size(); ++i) EXPECT_EQ(runtime->scripts[i].find(key), std::string::npos);
@@ -132,6 +133,18 @@ TEST_F(BridgeHostTest, AGrantReachesTheGroupAndAnUnknownOperationIsThenNotFound)
   EXPECT_EQ(send(request("event:listen"))->error, "Command event:listen is not implemented");
   // The same grant does not hold for a remote page.
   EXPECT_EQ(send(request("app:version"), "http://127.0.0.1:3000/")->error, "Command app:version not allowed by ACL");
+}
+
+TEST_F(BridgeHostTest, AGrantedPathOperationAnswersFromTheRuntimesDirectories) {
+  PermissionPolicy policy;
+  policy.allowed["path:resolve_directory"] = {
+      GrantEntry{.origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}}};
+  build(std::move(policy));
+  runtime->bases.cache = "/var/cache/tester";
+
+  EXPECT_EQ(send(request("path:resolve_directory", R"({"directory":"appCache"})"))->value,
+            nlohmann::json("/var/cache/tester/org.webshell.host-test"));
+  EXPECT_EQ(send(request("path:join", R"({"paths":["a","b"]})"))->error, "Command path:join not allowed by ACL");
 }
 
 TEST_F(BridgeHostTest, RegisteredCommandsAnswerAndRepliesFromOtherThreadsArePostedBack) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <future>
 #include <latch>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -125,7 +126,7 @@ TEST(WindowOperations, FromOtherThreadsReturnAtOnceAndRunOnTheLoopInEachThreadsO
           go.arrive_and_wait();
           for (int n = 0; n < kOps; ++n) {
             EXPECT_TRUE(w->setTitle(std::to_string(t) + ":" + std::to_string(n)).ok());
-            EXPECT_TRUE(w->setSize({static_cast<double>(n), 1}).ok());
+            EXPECT_TRUE(w->setSize({static_cast<double>(n + 1), 1}).ok());
           }
         });
       }
@@ -156,7 +157,7 @@ TEST(WindowOperations, FromOtherThreadsReturnAtOnceAndRunOnTheLoopInEachThreadsO
   EXPECT_EQ(callsOf(calls, "size").size(), static_cast<std::size_t>(kThreads * kOps));
 }
 
-TEST(WindowOperations, QueuedOperationsForAWindowClosedMeanwhileAreDropped) {
+TEST(WindowOperations, QueuedOperationsForAWindowClosedMeanwhileAreDroppedAndReported) {
   auto built = build(contextWithWindows({"main", "aux"}), [](App& app) -> Result<void> {
     auto aux = *app.getWebviewWindow("aux");
     auto handle = app.handle();
@@ -173,10 +174,42 @@ TEST(WindowOperations, QueuedOperationsForAWindowClosedMeanwhileAreDropped) {
     }).join();
     return success();
   });
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(built.app.runUntilExit(), 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
   auto calls = built.journal->snapshot();
   EXPECT_TRUE(callsOf(calls, "title").empty());
   EXPECT_EQ(callsOf(calls, "close").size(), 1U);
+  // The caller was told "queued"; what became of it is not lost.
+  EXPECT_NE(err.find("webshell: window aux: setting the title failed: window not found: aux\n"), std::string::npos)
+      << err;
+}
+
+TEST(WindowOperations, SizesAreCheckedBeforeAnythingIsQueuedOrApplied) {
+  auto built = build(contextWithWindows({"main"}), [](App& app) -> Result<void> {
+    auto main = *app.getWebviewWindow("main");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto tryAll = [main, nan, inf] {
+      for (LogicalSize bad : {LogicalSize{0, 10}, LogicalSize{10, 0.5}, LogicalSize{nan, 10}, LogicalSize{inf, 10}}) {
+        EXPECT_EQ(main.setSize(bad).error().message, "invalid window size");
+      }
+      for (LogicalSize bad : {LogicalSize{-1, 0}, LogicalSize{0, nan}, LogicalSize{inf, 1}}) {
+        EXPECT_EQ(main.setMinSize(bad).error().message, "invalid minimum size");
+      }
+      EXPECT_TRUE(main.setMinSize(LogicalSize{0, 0}).ok());
+      EXPECT_TRUE(main.setMinSize(std::nullopt).ok());
+    };
+    tryAll();
+    std::thread(tryAll).join();
+    // Behind what the other thread queued.
+    app.handle().post([handle = app.handle()] { handle.exit(0); });
+    return success();
+  });
+  EXPECT_EQ(built.app.runUntilExit(), 0);
+  auto calls = built.journal->snapshot();
+  EXPECT_TRUE(callsOf(calls, "size").empty());
+  EXPECT_EQ(callsOf(calls, "min").size(), 4U);
 }
 
 TEST(WindowOperations, ClosingTheLastWindowEndsTheLoopWithZeroAndTellsFacilitiesOnce) {

@@ -50,9 +50,9 @@ class LoopRuntime final : public TestRuntime {
     return TestRuntime::run();
   }
 
-  Result<void> createWindow(const WindowCreateParams& params) override {
-    auto r = record("create", params.windowSpec->label, params.startUrl);
-    open_.insert(params.windowSpec->label);
+  Result<void> createWindow(const NativeWindowParams& params) override {
+    auto r = record("create", params.label, params.startUrl);
+    open_.insert(params.label);
     return r;
   }
   Result<void> setTitle(std::string_view label, std::string_view title) override {

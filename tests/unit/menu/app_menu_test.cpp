@@ -41,8 +41,8 @@ TEST(AppMenu, TheBuildInstallsTheDefaultMenuFromPackageInfoConfigAndRunningName)
 
   ASSERT_TRUE(record->installed.has_value());
   const Menu& menu = *record->installed;
-  EXPECT_EQ(record->calls,
-            (std::vector<std::string>{"main " + menu.id, "windows __app_window_menu__", "help __app_help_menu__"}));
+  EXPECT_EQ(record->calls, (std::vector<std::string>{"main " + menu.id, "windows __app_window_menu__",
+                                                     "help __app_help_menu__", "services Services"}));
   EXPECT_EQ(item(menu, 0, 0).text.shown(), "About Ferroglen");
   EXPECT_EQ(item(menu, 0, 7).text.shown(), "Quit Ferroglen");
   const AboutDetails& about = *item(menu, 0, 0).about;

@@ -28,11 +28,10 @@ std::vector<std::string> describe(const Submenu& submenu) {
     std::string line = item.text.shown();
     if (item.accelerator) {
       line += " [" + item.accelerator->keyEquivalent() + " " +
-              std::to_string(item.accelerator->keyEquivalentModifierMask()) + " " + item.accelerator->gtkAccelerator() +
-              "]";
+              std::to_string(item.accelerator->keyEquivalentModifierMask()) + "]";
     }
     line += " ";
-    line += macSelector(item.action);
+    line += macSelector(item);
     lines.push_back(line);
   }
   return lines;
@@ -50,35 +49,33 @@ TEST(DefaultMenu, HoldsTheStandardSubmenusItemsAndShortcutsInOrder) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Ferroglen OS", "File", "Edit", "View", "Window", "Help"}));
 
   const std::string cmd = mask(kCmd);
-  EXPECT_EQ(describe(menu.submenus[0]),
-            (std::vector<std::string>{
-                "About Ferroglen OS orderFrontStandardAboutPanel:",
-                "-",
-                "Services ",
-                "-",
-                "Hide Ferroglen OS [h " + cmd + " <Control>h] hide:",
-                "Hide Others [h " + mask(kCmd | 1ULL << 19) + " <Control><Alt>h] hideOtherApplications:",
-                "-",
-                "Quit Ferroglen OS [q " + cmd + " <Control>q] terminate:",
-            }));
-  EXPECT_EQ(describe(menu.submenus[1]),
-            (std::vector<std::string>{"Close Window [w " + cmd + " <Control>w] performClose:"}));
-  EXPECT_EQ(describe(menu.submenus[2]), (std::vector<std::string>{
-                                            "Undo [z " + cmd + " <Control>z] undo:",
-                                            "Redo [z " + mask(kCmd | 1ULL << 17) + " <Shift><Control>z] redo:",
+  EXPECT_EQ(describe(menu.submenus[0]), (std::vector<std::string>{
+                                            "About Ferroglen OS orderFrontStandardAboutPanelWithOptions:",
                                             "-",
-                                            "Cut [x " + cmd + " <Control>x] cut:",
-                                            "Copy [c " + cmd + " <Control>c] copy:",
-                                            "Paste [v " + cmd + " <Control>v] paste:",
-                                            "Select All [a " + cmd + " <Control>a] selectAll:",
+                                            "Services ",
+                                            "-",
+                                            "Hide Ferroglen OS [h " + cmd + "] hide:",
+                                            "Hide Others [h " + mask(kCmd | 1ULL << 19) + "] hideOtherApplications:",
+                                            "-",
+                                            "Quit Ferroglen OS [q " + cmd + "] terminate:",
                                         }));
-  EXPECT_EQ(describe(menu.submenus[3]), (std::vector<std::string>{"Toggle Full Screen [f " + mask(kCmd | 1ULL << 18) +
-                                                                  " <Control><Super>f] toggleFullScreen:"}));
+  EXPECT_EQ(describe(menu.submenus[1]), (std::vector<std::string>{"Close Window [w " + cmd + "] performClose:"}));
+  EXPECT_EQ(describe(menu.submenus[2]), (std::vector<std::string>{
+                                            "Undo [z " + cmd + "] undo:",
+                                            "Redo [z " + mask(kCmd | 1ULL << 17) + "] redo:",
+                                            "-",
+                                            "Cut [x " + cmd + "] cut:",
+                                            "Copy [c " + cmd + "] copy:",
+                                            "Paste [v " + cmd + "] paste:",
+                                            "Select All [a " + cmd + "] selectAll:",
+                                        }));
+  EXPECT_EQ(describe(menu.submenus[3]),
+            (std::vector<std::string>{"Toggle Full Screen [f " + mask(kCmd | 1ULL << 18) + "] toggleFullScreen:"}));
   EXPECT_EQ(describe(menu.submenus[4]), (std::vector<std::string>{
-                                            "Minimize [m " + cmd + " <Control>m] performMiniaturize:",
+                                            "Minimize [m " + cmd + "] performMiniaturize:",
                                             "Zoom performZoom:",
                                             "-",
-                                            "Close Window [w " + cmd + " <Control>w] performClose:",
+                                            "Close Window [w " + cmd + "] performClose:",
                                         }));
   EXPECT_TRUE(menu.submenus[5].items.empty());
 }
@@ -162,7 +159,23 @@ TEST(DefaultMenu, AboutDetailsCarryNameVersionAndOnlyConfiguredExtras) {
     }
     EXPECT_EQ(d.copyright, c.copyright);
     EXPECT_FALSE(d.shortVersion || d.comments || d.license || d.website || d.websiteLabel || d.credits || d.icon);
+
+    // The panel gets the name, the version and the copyright when there is
+    // one; the publisher has no place there.
+    const AboutPanelOptions panel = aboutPanelOptions(d);
+    EXPECT_EQ(panel.applicationName, "Ferroglen OS");
+    EXPECT_EQ(panel.applicationVersion, "0.1.0");
+    EXPECT_EQ(panel.copyright, c.copyright);
+    EXPECT_FALSE(panel.version || panel.credits || panel.applicationIcon);
   }
+}
+
+TEST(DefaultMenu, AboutWithoutDetailsOpensThePlainStandardPanel) {
+  auto item = StandardItem::make(StandardItemKind::About, MnemonicText("About"));
+  ASSERT_TRUE(item.ok());
+  EXPECT_EQ(macSelector(*item), "orderFrontStandardAboutPanel:");
+  item->about = AboutDetails{.name = "X"};
+  EXPECT_EQ(macSelector(*item), "orderFrontStandardAboutPanelWithOptions:");
 }
 
 TEST(DefaultMenu, TextsFromTheAppNameAreTrimmedAndShowItLiterally) {

@@ -13,7 +13,7 @@ namespace webshell::testing {
 
 struct RuntimeRecord {
   std::mutex mutex;
-  std::vector<std::string> calls;  // "main <id>", "windows <id>", "help <id>"
+  std::vector<std::string> calls;  // "main <id>", "windows <id>", "help <id>", "services <text>"
   std::optional<Menu> installed;
   std::optional<std::string> failOn;  // a call that starts with this fails
   std::string appName = "Ferroglen OS";
@@ -40,6 +40,7 @@ class FakeRuntime final : public TestRuntime {
   }
   Result<void> setWindowsMenu(const Submenu& s) override { return record("windows " + s.id); }
   Result<void> setHelpMenu(const Submenu& s) override { return record("help " + s.id); }
+  Result<void> setServicesMenu(const StandardItem& item) override { return record("services " + item.text.shown()); }
 
   [[nodiscard]] std::string runningAppName() const override {
     std::lock_guard lock(record_->mutex);

@@ -29,8 +29,8 @@ TEST(InstallAppMenu, StoresInstallsRegistersSpecialSubmenusAndBecomesCurrent) {
 
   auto installed = installAppMenu(registry, runtime, std::move(menu));
   ASSERT_TRUE(installed.ok());
-  EXPECT_EQ(record->calls,
-            (std::vector<std::string>{"main " + id, "windows __app_window_menu__", "help __app_help_menu__"}));
+  EXPECT_EQ(record->calls, (std::vector<std::string>{"main " + id, "windows __app_window_menu__",
+                                                     "help __app_help_menu__", "services Services"}));
   EXPECT_EQ(registry.find(id), installed.value());
   EXPECT_EQ(registry.current(), installed.value());
 }
@@ -47,7 +47,7 @@ TEST(InstallAppMenu, SkipsSpecialSubmenusTheMenuLacks) {
 }
 
 TEST(InstallAppMenu, APlatformFailureIsReportedAndLeavesTheCurrentMenu) {
-  for (const char* step : {"main", "windows", "help"}) {
+  for (const char* step : {"main", "windows", "help", "services"}) {
     MenuRegistry registry;
     auto record = std::make_shared<RuntimeRecord>();
     FakeRuntime runtime(record);
@@ -128,7 +128,8 @@ TEST(CallOnMainThread, TheMainThreadRunsItsOwnRequestAtOnce) {
   std::promise<Result<Menu>> outcome;
   main.post([&] {
     // Posting and waiting here would wait on ourselves.
-    outcome.set_value(callOnMainThread<Menu>(main.isCurrent(), main.poster(), [] { return buildDefaultMenu({}); }));
+    outcome.set_value(
+        callOnMainThread<Menu>(main.isCurrent(), main.poster(), [] { return buildDefaultMenu(DefaultMenuSource{}); }));
   });
   auto result = outcome.get_future().get();
   EXPECT_TRUE(result.ok());

@@ -8,69 +8,64 @@
 namespace webshell {
 namespace {
 
-TEST(MnemonicText, ShowsTextWithoutMarksAndMarksTheFirstLetterForGtk) {
+TEST(MnemonicText, ShowsTextWithoutMarksAndFindsTheFirstMarkedLetter) {
+  constexpr std::size_t kNone = std::string::npos;
   struct Case {
     const char* marked;
     const char* shown;
-    const char* gtk;
+    std::size_t mnemonic;
   };
   const Case cases[] = {
-      {"C&lose Window", "Close Window", "C_lose Window"},
-      {"Select &All", "Select All", "Select _All"},
-      {"Undo", "Undo", "Undo"},
-      {"", "", ""},
-      {"&&", "&", "&"},
-      {"Fish && Chips", "Fish & Chips", "Fish & Chips"},
-      {"&&&x", "&x", "&_x"},
-      {"&A&B", "AB", "_AB"},        // only the first mark is the mnemonic
-      {"Save&", "Save&", "Save&"},  // trailing: nothing to mark, kept
-      {"&", "&", "&"},
-      {"a&&&", "a&&", "a&&"},                         // a literal, then a trailing one
-      {"snake_&case", "snake_case", "snake___case"},  // GTK's own mark is escaped
-      // GTK cannot mark an underscore: the mark goes, and no later letter
-      // takes it over (found by fuzzing).
-      {"&_", "_", "__"},
-      {"&_x", "_x", "__x"},
-      {"&_&y", "_y", "__y"},
+      {"C&lose Window", "Close Window", 1},
+      {"Select &All", "Select All", 7},
+      {"Undo", "Undo", kNone},
+      {"", "", kNone},
+      {"&&", "&", kNone},
+      {"Fish && Chips", "Fish & Chips", kNone},
+      {"&&&x", "&x", 1},
+      {"&A&B", "AB", 0},          // only the first mark is the mnemonic
+      {"Save&", "Save&", kNone},  // trailing: nothing to mark, kept
+      {"&", "&", kNone},
+      {"a&&&", "a&&", kNone},  // a literal, then a trailing one
+      {"snake_&case", "snake_case", 6},
+      {"&_&y", "_y", 0},
   };
   for (const auto& c : cases) {
     MnemonicText t{std::string(c.marked)};
     EXPECT_EQ(t.shown(), c.shown) << c.marked;
-    EXPECT_EQ(t.gtkLabel(), c.gtk) << c.marked;
+    EXPECT_EQ(t.mnemonicIndex().value_or(kNone), c.mnemonic) << c.marked;
   }
 }
 
-TEST(MnemonicText, PlainTextShowsEveryAmpersandAsWritten) {
+TEST(MnemonicText, PlainTextShowsEveryAmpersandAsWrittenAndHasNoMnemonic) {
   for (const char* text : {"R&D", "&", "a&&b", "Tom & Jerry&"}) {
     auto t = MnemonicText::plain(text);
     EXPECT_EQ(t.shown(), text);
-    EXPECT_EQ(t.gtkLabel(), text);
+    EXPECT_FALSE(t.mnemonicIndex().has_value()) << text;
   }
 }
 
-TEST(Accelerator, GivesMacKeyEquivalentMaskAndGtkString) {
+TEST(Accelerator, GivesMacKeyEquivalentAndMask) {
   using M = Modifier;
   struct Case {
     char key;
     Modifiers mods;
     const char* keyEquivalent;
     std::uint64_t mask;
-    const char* gtk;
   };
   const Case cases[] = {
-      {'Q', M::Command, "q", 1ULL << 20, "<Control>q"},
-      {'z', M::Shift | M::Command, "z", (1ULL << 17) | (1ULL << 20), "<Shift><Control>z"},
-      {'H', M::Option | M::Command, "h", (1ULL << 19) | (1ULL << 20), "<Control><Alt>h"},
-      {'F', M::Control | M::Command, "f", (1ULL << 18) | (1ULL << 20), "<Control><Super>f"},
-      {'a', Modifiers(), "a", 0, "a"},
-      {'K', M::Shift | M::Control | M::Option | M::Command, "k", 0xFULL << 17, "<Shift><Control><Alt><Super>k"},
+      {'Q', M::Command, "q", 1ULL << 20},
+      {'z', M::Shift | M::Command, "z", (1ULL << 17) | (1ULL << 20)},
+      {'H', M::Option | M::Command, "h", (1ULL << 19) | (1ULL << 20)},
+      {'F', M::Control | M::Command, "f", (1ULL << 18) | (1ULL << 20)},
+      {'a', Modifiers(), "a", 0},
+      {'K', M::Shift | M::Control | M::Option | M::Command, "k", 0xFULL << 17},
   };
   for (const auto& c : cases) {
     auto a = Accelerator::make(c.key, c.mods);
     ASSERT_TRUE(a.ok()) << c.key;
     EXPECT_EQ(a->keyEquivalent(), c.keyEquivalent) << c.key;
     EXPECT_EQ(a->keyEquivalentModifierMask(), c.mask) << c.key;
-    EXPECT_EQ(a->gtkAccelerator(), c.gtk) << c.key;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "webshell/context.hpp"
 #include "webshell/geometry.hpp"
 #include "webshell/groups.hpp"
+#include "webshell/paths.hpp"
 #include "webshell/result.hpp"
 
 namespace webshell {
@@ -75,6 +76,13 @@ class AppHandle {
   // The application's name as the system reports it for the running process.
   [[nodiscard]] std::string runningAppName() const;
 
+  // Opens an address with the user's default application for it, through the
+  // platform. Main thread; the caller has checked the address.
+  Result<void> openAddress(const std::string& address) const;
+  // The application's per-user directories. Fails when the bundle identifier
+  // cannot name a directory.
+  [[nodiscard]] Result<PathService> paths() const;
+
  private:
   friend class App;
   friend class AppState;
@@ -130,6 +138,7 @@ class App {
 
  private:
   friend class Builder;
+  friend class AppState;
   explicit App(std::shared_ptr<AppState> state);
   std::shared_ptr<AppState> state_;
 };
@@ -146,7 +155,8 @@ class Builder {
   // Registers an application command. Commands that nobody registered are
   // answered "Command <name> not found".
   Builder& command(std::string name, CommandHandler handler);
-  // The platform backend; the default is the one linked into the program.
+  // The platform backend; required. A program hands over the one it links
+  // (webshell/backend.hpp), a test one of its own.
   Builder& runtime(RuntimeFactory factory);
 
   // Builds the application: state, windowing runtime, default menu, built-in
@@ -157,16 +167,5 @@ class Builder {
   struct Settings;
   std::unique_ptr<Settings> settings_;
 };
-
-// Writes the report to standard error and ends the process with status 101.
-[[noreturn]] void fatal(std::string_view report);
-
-// Runs work on a new named thread with the given stack size and waits for it.
-// Fails with the system error when the thread cannot be created.
-Result<void> runOnThreadAndJoin(const char* name, std::size_t stackSize, const std::function<void()>& work);
-
-// Starts work on a new unnamed thread with the default stack size and lets it
-// run on its own (never joined). Fails with the system error.
-Result<void> spawnDetached(std::function<void()> work);
 
 }  // namespace webshell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -86,13 +87,29 @@ struct SchemeRoot {
   std::string_view origin;
 };
 
+struct HttpHeader {
+  std::string_view name;
+  std::string_view value;
+};
+
+// The answer to one request under the private scheme, as the backend hands it
+// to the web engine: the status, the headers in order, and the body.
 struct SchemeResponse {
   int status = 200;
   std::string_view contentType;  // static text
   std::string_view allowOrigin;  // the scheme root's origin
   Bytes body;                    // borrowed from the table on success
   std::string errorBody;         // owned text of a 500 answer
+
   [[nodiscard]] Bytes bodyBytes() const;
+  // True when the body lives in constant data for the life of the process,
+  // so a backend may hand it to the engine without a copy.
+  [[nodiscard]] bool bodyIsStatic() const { return errorBody.empty(); }
+  // Every header the answer carries, "Content-Type" first. The views stay
+  // valid as long as the response and the scheme root do.
+  [[nodiscard]] std::array<HttpHeader, 2> headers() const {
+    return {{{"Content-Type", contentType}, {"Access-Control-Allow-Origin", allowOrigin}}};
+  }
 };
 
 // Resolves a request under the private scheme into its answer. A pure

@@ -42,7 +42,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -118,6 +120,9 @@ class BridgeKey {
 inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{1} << 20;  // 1 MiB
 inline constexpr std::size_t kMaxBridgeNesting = 64;                         // arrays and objects
 
+// The name of the script message handler that the bridge script posts to.
+inline constexpr std::string_view kBridgeHandlerName = "webshell";
+
 // The internal operation that collects a response channel's queued data.
 inline constexpr std::string_view kChannelFetchCommand = "channel:fetch";
 
@@ -146,12 +151,27 @@ using BridgeRequest = std::variant<GroupOperationRequest, ChannelCollectRequest,
 std::string notAllowedText(std::string_view command);  // "Command <c> not allowed by ACL"
 std::string notFoundText(std::string_view command);    // "Command <c> not found"
 
-// One message as the backend received it.
-struct IncomingMessage {
-  std::string_view windowLabel;
-  std::string_view webviewLabel;
-  std::string_view pageUrl;  // the web view's record, never the page's word
-  std::string_view body;     // the text as posted
+// One message as the backend received it, on both sides of the seam.
+struct BridgeMessage {
+  std::string windowLabel;
+  std::string webviewLabel;
+  std::string pageUrl;  // the web view's own record of the page's address, never the page's word
+  std::string body;     // the text as posted
+};
+
+// The answer to one message, ready for the platform: a JSON text that the
+// page's pending result resolves with, or a refusal text that it rejects with.
+struct BridgeReply {
+  enum class Kind { Value, Refusal };
+  Kind kind = Kind::Value;
+  std::string text;
+
+  // Text in the value that is not UTF-8 is replaced, so an answer is always
+  // well-formed JSON.
+  static BridgeReply value(const nlohmann::json& value);
+  static BridgeReply refusal(std::string text);
+  static BridgeReply from(const Result<nlohmann::json>& result);
+  bool operator==(const BridgeReply&) const = default;
 };
 
 struct DropRequest {};  // no answer at all
@@ -185,13 +205,16 @@ struct BridgeDecisionInputs {
 // with grants and the channel collection always, an application command from
 // own content goes to the handler unchecked unless the policy checks them,
 // and everything else needs grants. Refusals carry notAllowedText.
-[[nodiscard]] BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& inputs, const IncomingMessage& message);
+[[nodiscard]] BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& inputs, const BridgeMessage& message);
 
 // --- Catalogue --------------------------------------------------------------
 
-// What each built-in group could grant: one rule per operation,
-// "allow-<operation>", and a default set of the operations that only read.
+// What a group could grant: one rule per operation, "allow-<operation>" with
+// "_" written "-", and a default set of the operations that only read.
 // Carried in a policy for completeness; no decision reads it.
+[[nodiscard]] CatalogueGroup catalogueGroup(std::span<const std::string_view> operations,
+                                            std::span<const std::string_view> defaults);
+// The same for every built-in group; a facility offers its own.
 [[nodiscard]] std::map<std::string, CatalogueGroup, std::less<>> builtinCatalogue();
 
 }  // namespace webshell

@@ -38,11 +38,10 @@ class MnemonicText {
   static MnemonicText plain(std::string_view text);
 
   [[nodiscard]] const std::string& marked() const { return marked_; }
-  // What macOS and the GTK backend show: marks removed, "&&" as "&".
+  // What is shown: marks removed, "&&" as "&".
   [[nodiscard]] std::string shown() const;
-  // The same text in GTK's convention: "_" before the mnemonic, "__" for a
-  // literal underscore.
-  [[nodiscard]] std::string gtkLabel() const;
+  // Where the mnemonic stands in shown(), if the text has one.
+  [[nodiscard]] std::optional<std::size_t> mnemonicIndex() const;
 
   bool operator==(const MnemonicText&) const = default;
 
@@ -90,11 +89,6 @@ class Accelerator {
   // macOS: the key equivalent (the letter in lower case) and its mask.
   [[nodiscard]] std::string keyEquivalent() const;
   [[nodiscard]] std::uint64_t keyEquivalentModifierMask() const;
-
-  // GTK: an accelerator string for gtk_accelerator_parse. Ctrl stands for
-  // Command, and Super for the macOS Control key, so that Control-Command
-  // stays a distinct chord.
-  [[nodiscard]] std::string gtkAccelerator() const;
 
   bool operator==(const Accelerator&) const = default;
 
@@ -182,6 +176,22 @@ struct StandardItem {
                                    std::optional<Accelerator> accelerator = std::nullopt);
 };
 
+// The selector an item sends: as macSelector(item.action), except that an
+// About item with details opens the panel with options built from them.
+std::string_view macSelector(const StandardItem& item);
+
+// What the standard About panel is given, built from an About item's details:
+// only the fields that have a place there, each only when present.
+struct AboutPanelOptions {
+  std::optional<std::string> applicationName{};     // NSAboutPanelOptionApplicationName
+  std::optional<std::string> applicationVersion{};  // NSAboutPanelOptionApplicationVersion
+  std::optional<std::string> version{};             // NSAboutPanelOptionVersion
+  std::optional<std::string> copyright{};           // the key "Copyright"
+  std::optional<RgbaImage> applicationIcon{};       // NSAboutPanelOptionApplicationIcon
+  std::optional<std::string> credits{};             // NSAboutPanelOptionCredits, as attributed text
+};
+AboutPanelOptions aboutPanelOptions(const AboutDetails& details);
+
 using MenuItem = std::variant<Separator, StandardItem>;
 
 struct Submenu {
@@ -209,6 +219,8 @@ struct Menu {
   static Result<Menu> make(std::vector<Submenu> submenus);
 
   [[nodiscard]] const Submenu* find(std::string_view submenuId) const;
+  // The first standard item of this kind in any submenu.
+  [[nodiscard]] const StandardItem* findItem(StandardItemKind kind) const;
 };
 
 // What the default menu is built from.

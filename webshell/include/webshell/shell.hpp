@@ -22,6 +22,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +41,9 @@
 namespace webshell {
 
 inline constexpr std::string_view kShellFacilityName = "shell";
+// What web content may ask of the facility; `open` is the default set.
+inline constexpr std::array<std::string_view, 5> kShellOperations{"open", "execute", "spawn", "stdin_write", "kill"};
+inline constexpr std::array<std::string_view, 1> kShellDefaultOperations{"open"};
 inline constexpr std::string_view kDefaultOpenPattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 
 // Which addresses web content may open. The pattern is a Perl-compatible
@@ -76,10 +80,10 @@ struct ShellSettings {
 // Reads the facility's section of the configuration (null when absent).
 Result<ShellSettings> parseShellSettings(const nlohmann::json& section);
 
-// Opens an address with the user's default application for it.
+// Opens an address with the user's default application for it. Unset, the
+// platform's own opener is used (AppHandle::openAddress): no shell, and the
+// address is one argument.
 using UriLauncher = std::function<Result<void>(const std::string& address)>;
-// The toolkit's launcher: no shell, and the address is one argument.
-Result<void> launchDefaultForUri(const std::string& address);
 
 // The facility's shared state, registered with the application. Any thread
 // holding an application handle reaches it with state<ShellState>().
@@ -88,7 +92,7 @@ class ShellState {
   struct Options {
     OpenScope open;
     std::vector<RunScopeEntry> runScope;
-    UriLauncher launcher = launchDefaultForUri;
+    UriLauncher launcher;
   };
   explicit ShellState(Options options);
 
@@ -96,8 +100,9 @@ class ShellState {
   // tracked and never stopped by the facility.
   [[nodiscard]] process::Command command(std::string program) const;
 
-  // Validates the address against the open scope, then launches it.
-  Result<void> open(std::string_view address) const;
+  // Validates the address against the open scope, then launches it with the
+  // configured launcher, or else with the platform's.
+  Result<void> open(std::string_view address, const UriLauncher& platform = {}) const;
   [[nodiscard]] const OpenScope& openScope() const { return options_.open; }
   [[nodiscard]] bool runAllowed(const RunScopeEntry& commandLine) const;
 
@@ -117,7 +122,7 @@ class ShellState {
 
 struct ShellFacilityOptions {
   std::vector<RunScopeEntry> runScope;
-  UriLauncher launcher = launchDefaultForUri;
+  UriLauncher launcher;
 };
 
 class ShellFacility final : public Facility {

@@ -1,67 +1,66 @@
 #pragma once
 
 // The application's shared state. Internal to the framework: programs reach it
-// through App and AppHandle.
+// through App and AppHandle. Every part that other threads reach owns its
+// lock; the rest is set once by the builder before the event loop runs and
+// then only read.
 
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "core/bridge/bridge_host.hpp"
 #include "core/menu/menu_registry.hpp"
 #include "core/runtime.hpp"
+#include "core/state_registry.hpp"
+#include "core/window_registry.hpp"
 #include "webshell/app.hpp"
-#include "webshell/menu.hpp"
 
 namespace webshell {
 
-struct WindowRecord {
-  std::string label;
-  std::string webviewLabel;
-};
-
-class AppState {
+class AppState : public std::enable_shared_from_this<AppState> {
  public:
-  explicit AppState(AppContext ctx) : context(std::move(ctx)) {}
+  AppState(AppContext context, std::string schemeName);
 
-  AppHandle handle() { return AppHandle(shared_from_this_()); }
+  AppHandle handle() { return AppHandle(shared_from_this()); }
 
-  const AppContext context;
-  std::unique_ptr<Runtime> runtime;
-  std::string schemeName = "webshell";
-  std::string origin;  // "<scheme>://localhost"
-  SchemeRoot root;
+  [[nodiscard]] const AppContext& context() const { return context_; }
+  [[nodiscard]] const SchemeRoot& root() const { return root_; }
+  [[nodiscard]] const std::string& schemeName() const { return schemeName_; }
+  [[nodiscard]] Runtime& runtime() const { return *runtime_; }
+  [[nodiscard]] BridgeHost& bridge() const { return *bridge_; }
 
-  std::vector<std::unique_ptr<Facility>> facilities;
-  SetupHook setup;
-  std::vector<OperationGroup> groups;
-  // Decides and carries out every request from web content.
-  std::unique_ptr<BridgeHost> bridge;
+  StateRegistry states;
+  WindowRegistry windows;
   MenuRegistry menus;
 
-  std::mutex stateMutex;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+  // Set by the builder, in its order, before the event loop runs.
+  void setRuntime(std::unique_ptr<Runtime> runtime) { runtime_ = std::move(runtime); }
+  void setBridge(std::unique_ptr<BridgeHost> bridge) { bridge_ = std::move(bridge); }
+  void setSetupHook(SetupHook hook) { setup_ = std::move(hook); }
+  std::vector<std::unique_ptr<Facility>>& facilities() { return facilities_; }
 
-  mutable std::mutex windowsMutex;
-  std::vector<WindowRecord> windows;
-
-  std::atomic<bool> exiting{false};
-  std::weak_ptr<AppState> self;
-
-  // The content address of a window, resolved against the base address.
-  [[nodiscard]] std::string startUrlFor(const WindowSpec& windowSpec) const;
-  void createConfiguredWindows(App& app);
+  // At the event loop's first event: the configured windows, the content's
+  // set-up step, then the set-up hook. Every failure is fatal.
+  void start();
   void windowDestroyed(const std::string& label);
+  // The first request decides the status; facilities are told, then the
+  // event loop stops.
   void requestExit(int status);
-  [[nodiscard]] bool hasWindow(std::string_view label) const;
 
  private:
-  std::shared_ptr<AppState> shared_from_this_() { return self.lock(); }
+  Result<void> createWindow(const WindowSpec& windowSpec, const std::vector<std::string>& scripts);
+
+  const AppContext context_;
+  const std::string schemeName_;
+  const std::string origin_;  // "<scheme>://localhost"
+  const SchemeRoot root_;
+  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<BridgeHost> bridge_;
+  std::vector<std::unique_ptr<Facility>> facilities_;
+  SetupHook setup_;
+  std::atomic<bool> exiting_{false};
 };
 
 }  // namespace webshell

@@ -3,25 +3,20 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/ascii.hpp"
+
 namespace webshell {
 namespace {
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
 
 bool validHost(std::string_view host) {
   if (host.empty()) return true;  // e.g. "file:///tmp"
   if (host.front() == '[') {
     if (host.back() != ']' || host.size() < 3) return false;
     return std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
-      return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'f') || c == ':' || c == '.';
+      return isDigit(c) || (asciiLower(c) >= 'a' && asciiLower(c) <= 'f') || c == ':' || c == '.';
     });
   }
   return std::all_of(host.begin(), host.end(), [](char c) {
@@ -45,7 +40,7 @@ Result<Url> Url::parse(std::string_view text) {
   }
 
   Url url;
-  url.scheme = lowered(scheme);
+  url.scheme = asciiLowered(scheme);
   std::string_view rest = text.substr(colon + 1);
 
   if (auto hash = rest.find('#'); hash != std::string_view::npos) {
@@ -85,7 +80,7 @@ Result<Url> Url::parse(std::string_view text) {
       }
     }
     if (!validHost(host)) return Error{"invalid address: malformed host"};
-    url.host = lowered(host);
+    url.host = asciiLowered(host);
     if ((url.scheme == "http" || url.scheme == "https") && url.host.empty()) {
       return Error{"invalid address: missing host"};
     }

@@ -4,7 +4,9 @@
 
 #include "gtk/gtk_runtime.hpp"
 
+#include "core/guard.hpp"
 #include "core/menu/presentation.hpp"
+#include "gtk/gtk_menu_text.hpp"
 
 namespace webshell::gtk {
 namespace {
@@ -157,21 +159,16 @@ void perform(const ItemAction& item) {
 }
 
 void onActivate(GtkMenuItem* /*item*/, ItemAction* action) {
-  try {
-    perform(*action);
-  } catch (...) {
-    // Nothing a menu action does is worth ending the process over, and no
-    // exception may unwind through GTK.
-  }
+  guarded("a menu item", [&] { perform(*action); });
 }
 
 GtkWidget* makeItem(GtkRuntime& runtime, NativeWindow& w, GtkAccelGroup* accel, const StandardItem& item) {
-  GtkWidget* widget = gtk_menu_item_new_with_mnemonic(item.text.gtkLabel().c_str());
+  GtkWidget* widget = gtk_menu_item_new_with_mnemonic(gtkLabel(item.text).c_str());
   gtk_widget_set_sensitive(widget, item.enabled);
   if (item.accelerator) {
     guint key = 0;
     GdkModifierType mods{};
-    gtk_accelerator_parse(item.accelerator->gtkAccelerator().c_str(), &key, &mods);
+    gtk_accelerator_parse(gtkAccelerator(*item.accelerator).c_str(), &key, &mods);
     if (key != 0) gtk_widget_add_accelerator(widget, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
   }
   auto* action = new ItemAction{&runtime, w.label, item.action, item.about};
@@ -182,7 +179,7 @@ GtkWidget* makeItem(GtkRuntime& runtime, NativeWindow& w, GtkAccelGroup* accel, 
 GtkWidget* buildMenuBar(GtkRuntime& runtime, NativeWindow& window, const Menu& menu, GtkAccelGroup* accel) {
   GtkWidget* bar = gtk_menu_bar_new();
   for (const auto& submenu : menu.submenus) {
-    GtkWidget* title = gtk_menu_item_new_with_mnemonic(submenu.title.gtkLabel().c_str());
+    GtkWidget* title = gtk_menu_item_new_with_mnemonic(gtkLabel(submenu.title).c_str());
     gtk_widget_set_sensitive(title, submenu.enabled);
     GtkWidget* items = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(items), accel);

@@ -1,5 +1,7 @@
 #include "gtk/gtk_runtime.hpp"
 
+#include <gio/gio.h>
+
 #include <glib.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
@@ -7,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "core/guard.hpp"
+#include "gtk/gtk_open.hpp"
+#include "webshell/backend.hpp"
 
 namespace webshell::gtk {
 namespace {
@@ -16,39 +22,41 @@ struct PostedWork {
 };
 
 gboolean runPosted(gpointer data) {
-  auto* posted = static_cast<PostedWork*>(data);
-  try {
-    posted->work();
-  } catch (const std::exception& e) {
-    fatal(std::string("unexpected error on the main thread: ") + e.what());
-  }
+  guarded("work posted to the main thread", [data] { static_cast<PostedWork*>(data)->work(); });
   return G_SOURCE_REMOVE;
 }
 
 void deletePosted(gpointer data) { delete static_cast<PostedWork*>(data); }
 
+// GTK's lengths are ints; an open side of a maximum is GTK's largest.
+int toPixels(double length) { return length >= static_cast<double>(G_MAXINT) ? G_MAXINT : static_cast<int>(length); }
+
 void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
-  auto* runtime = static_cast<GtkRuntime*>(data);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  SchemeResponse answer = runtime->options().callbacks.onSchemeRequest(uri ? uri : "");
+  guarded("the private scheme", [&] {
+    auto* runtime = static_cast<GtkRuntime*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const SchemeResponse answer = runtime->options().callbacks.onSchemeRequest(uri ? uri : "");
 
-  // The serving step is the one place that copies the content.
-  Bytes body = answer.bodyBytes();
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+    // Table content lives in constant data for the life of the process and
+    // goes to the engine as it is; only an error text is copied.
+    const Bytes body = answer.bodyBytes();
+    GBytes* bytes =
+        answer.bodyIsStatic() ? g_bytes_new_static(body.data(), body.size()) : g_bytes_new(body.data(), body.size());
+    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
 
-  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
-  const std::string contentType(answer.contentType);
-  webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", contentType.c_str());
-  const std::string origin(answer.allowOrigin);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+    const std::string contentType(answer.contentType);
+    webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const HttpHeader& header : answer.headers()) {
+      soup_message_headers_append(headers, std::string(header.name).c_str(), std::string(header.value).c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+  });
 }
 
 bool hasRenderNode() {
@@ -71,13 +79,6 @@ void preferSoftwarePaintingWithoutGpu() {
   if (!hasRenderNode()) setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
 }
 
-std::string joinPath(const char* base, const std::string& leaf) {
-  char* joined = g_build_filename(base, leaf.c_str(), nullptr);
-  std::string out(joined);
-  g_free(joined);
-  return out;
-}
-
 }  // namespace
 
 GtkRuntime::GtkRuntime(RuntimeOptions options)
@@ -98,11 +99,23 @@ Result<void> GtkRuntime::init() {
   // the class to the capitalised program name, so this comes after it.
   gdk_set_program_class(options_.identifier.c_str());
 
-  // Persistent web data under the per-user directories named after the
-  // bundle identifier.
+  // The core's XDG table rather than GLib's own lookups: GLib keeps an
+  // XDG value that is relative, which the XDG rules say to ignore.
+  bases_ = xdgBaseDirectories(
+      [](std::string_view name) -> std::optional<std::string> {
+        const char* value = std::getenv(std::string(name).c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+      },
+      g_get_home_dir());
+  auto paths = PathService::create(bases_, options_.identifier);
+  if (!paths) return paths.error();
+
+  // Persistent web data under the application's own data and cache
+  // directories.
   dataManager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", joinPath(g_get_user_data_dir(), options_.identifier).c_str(), "base-cache-directory",
-      joinPath(g_get_user_cache_dir(), options_.identifier).c_str(), nullptr));
+      "base-data-directory", paths->directory(DirectoryKind::AppData).c_str(), "base-cache-directory",
+      paths->directory(DirectoryKind::AppCache).c_str(), nullptr));
   context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(dataManager_.get()));
 
   webkit_web_context_register_uri_scheme(context_.get(), options_.schemeName.c_str(), serveScheme, this, nullptr);
@@ -124,8 +137,10 @@ int GtkRuntime::run() {
   g_idle_add_full(
       G_PRIORITY_HIGH,
       [](gpointer data) -> gboolean {
-        auto* self = static_cast<GtkRuntime*>(data);
-        if (self->options_.callbacks.onFirstEvent) self->options_.callbacks.onFirstEvent();
+        guarded("the first event", [data] {
+          auto* self = static_cast<GtkRuntime*>(data);
+          if (self->options_.callbacks.onFirstEvent) self->options_.callbacks.onFirstEvent();
+        });
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
@@ -146,7 +161,7 @@ NativeWindow* GtkRuntime::find(std::string_view label) {
 
 void GtkRuntime::forget(const std::string& label) {
   // Keep the label alive past the erase: callbacks may hold a reference to it.
-  const std::string copy = label;
+  const std::string copy = label;  // NOLINT(performance-unnecessary-copy-initialization)
   windows_.erase(copy);
   if (options_.callbacks.onWindowDestroyed) options_.callbacks.onWindowDestroyed(copy);
 }
@@ -155,6 +170,10 @@ Result<void> GtkRuntime::installMenu(const Menu& menu) {
   menu_ = menu;
   return success();
 }
+
+Result<void> GtkRuntime::openAddress(const std::string& address) { return openWithDefaultApp(address); }
+
+BaseDirectories GtkRuntime::baseDirectories() const { return bases_; }
 
 std::string GtkRuntime::runningAppName() const {
   const char* name = g_get_application_name();
@@ -177,8 +196,8 @@ void GtkRuntime::applyGeometryHints(NativeWindow& w) {
     mask |= GDK_HINT_MIN_SIZE;
   }
   if (w.maxSize) {
-    geometry.max_width = static_cast<int>(w.maxSize->width);
-    geometry.max_height = static_cast<int>(w.maxSize->height);
+    geometry.max_width = toPixels(w.maxSize->width);
+    geometry.max_height = toPixels(w.maxSize->height);
     mask |= GDK_HINT_MAX_SIZE;
   }
   gtk_window_set_geometry_hints(w.window, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
@@ -187,7 +206,6 @@ void GtkRuntime::applyGeometryHints(NativeWindow& w) {
 Result<void> GtkRuntime::setMinSize(std::string_view label, std::optional<LogicalSize> size) {
   auto* w = find(label);
   if (!w) return Error{"window not found: " + std::string(label)};
-  if (size && (size->width < 0 || size->height < 0)) return Error{"invalid minimum size"};
   w->minSize = size;
   applyGeometryHints(*w);
   return success();
@@ -196,7 +214,6 @@ Result<void> GtkRuntime::setMinSize(std::string_view label, std::optional<Logica
 Result<void> GtkRuntime::setSize(std::string_view label, LogicalSize size) {
   auto* w = find(label);
   if (!w) return Error{"window not found: " + std::string(label)};
-  if (size.width < 1 || size.height < 1) return Error{"invalid window size"};
   gtk_window_resize(w->window, static_cast<int>(size.width), static_cast<int>(size.height));
   return success();
 }
@@ -212,10 +229,12 @@ Result<void> GtkRuntime::closeWindow(std::string_view label) {
 
 namespace webshell {
 
-Result<std::unique_ptr<Runtime>> createPlatformRuntime(const RuntimeOptions& options) {
-  auto runtime = std::make_unique<gtk::GtkRuntime>(options);
-  if (auto r = runtime->init(); !r) return r.error();
-  return std::unique_ptr<Runtime>(std::move(runtime));
+RuntimeFactory platformRuntimeFactory() {
+  return [](const RuntimeOptions& options) -> Result<std::unique_ptr<Runtime>> {
+    auto runtime = std::make_unique<gtk::GtkRuntime>(options);
+    if (auto r = runtime->init(); !r) return r.error();
+    return std::unique_ptr<Runtime>(std::move(runtime));
+  };
 }
 
 }  // namespace webshell

@@ -37,7 +37,7 @@ class GtkRuntime final : public Runtime {
   int run() override;
   void quit(int status) override;
 
-  Result<void> createWindow(const WindowCreateParams& params) override;
+  Result<void> createWindow(const NativeWindowParams& params) override;
   Result<void> setTitle(std::string_view label, std::string_view title) override;
   Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) override;
   Result<void> setSize(std::string_view label, LogicalSize size) override;
@@ -45,6 +45,8 @@ class GtkRuntime final : public Runtime {
 
   Result<void> installMenu(const Menu& menu) override;
   [[nodiscard]] std::string runningAppName() const override;
+  Result<void> openAddress(const std::string& address) override;
+  [[nodiscard]] BaseDirectories baseDirectories() const override;
 
   [[nodiscard]] const RuntimeOptions& options() const { return options_; }
   [[nodiscard]] const std::optional<Menu>& menu() const { return menu_; }
@@ -57,6 +59,7 @@ class GtkRuntime final : public Runtime {
 
   RuntimeOptions options_;
   std::thread::id mainThread_;
+  BaseDirectories bases_;  // set by init(), then only read
   GObjectPtr<WebKitWebsiteDataManager> dataManager_;
   GObjectPtr<WebKitWebContext> context_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;

@@ -2,31 +2,36 @@
 
 #include <cstring>
 
+#include "core/guard.hpp"
+#include "core/navigation.hpp"
 #include "gtk/gtk_runtime.hpp"
 
 namespace webshell::gtk {
 namespace {
 
-void onDestroy(GtkWidget* /*widget*/, NativeWindow* window) { window->runtime->forget(window->label); }
+void onDestroy(GtkWidget* /*widget*/, NativeWindow* window) {
+  guarded("a window's destruction", [window] { window->runtime->forget(window->label); });
+}
 
-// A file dropped on the view would otherwise replace the page with the file.
 gboolean onDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         NativeWindow* /*window*/) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
-  if (uri && g_str_has_prefix(uri, "file:")) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  return FALSE;
+  return guarded("a navigation decision", [&]() -> gboolean {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && !topLevelNavigationAllowed(uri)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  });
 }
 
 // Pages may not open the inspector; the built application carries none.
 gboolean onContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEvent* /*event*/,
                        WebKitHitTestResult* /*hit*/, NativeWindow* /*window*/) {
+  // Only toolkit calls: nothing here can throw.
   GList* items = webkit_context_menu_get_items(menu);
   for (GList* it = items; it; it = it->next) {
     auto* item = static_cast<WebKitContextMenuItem*>(it->data);
@@ -49,43 +54,35 @@ void setIcon(GtkWindow* window, const RgbaImage& icon) {
 
 }  // namespace
 
-Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
-  const WindowSpec& windowSpec = *params.windowSpec;
-  if (find(windowSpec.label)) return Error{"a window with label " + windowSpec.label + " already exists"};
-  if (params.icon) {
-    if (auto checked = RgbaImage::make(params.icon->width(), params.icon->height(), params.icon->pixels()); !checked) {
-      return checked.error();
-    }
-  }
+Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
+  const WindowGeometry& geometry = params.geometry;
+  const WindowSwitches& switches = params.switches;
 
   auto native = std::make_unique<NativeWindow>();
   NativeWindow& w = *native;
   w.runtime = this;
-  w.label = windowSpec.label;
-  if (windowSpec.minWidth || windowSpec.minHeight)
-    w.minSize = LogicalSize{windowSpec.minWidth.value_or(0), windowSpec.minHeight.value_or(0)};
-  if (windowSpec.maxWidth || windowSpec.maxHeight) {
-    w.maxSize = LogicalSize{windowSpec.maxWidth.value_or(G_MAXINT), windowSpec.maxHeight.value_or(G_MAXINT)};
-  }
+  w.label = params.label;
+  w.minSize = geometry.minSize;
+  w.maxSize = geometry.maxSize;
 
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(w.window, windowSpec.title.c_str());
-  gtk_window_set_default_size(w.window, static_cast<int>(windowSpec.size.width),
-                              static_cast<int>(windowSpec.size.height));
+  gtk_window_set_title(w.window, params.title.c_str());
+  gtk_window_set_default_size(w.window, static_cast<int>(geometry.size.width), static_cast<int>(geometry.size.height));
   applyGeometryHints(w);
-  gtk_window_set_resizable(w.window, windowSpec.resizable);
-  gtk_window_set_deletable(w.window, windowSpec.closable);
-  gtk_window_set_decorated(w.window, windowSpec.decorations);
-  gtk_window_set_keep_above(w.window, windowSpec.alwaysOnTop);
-  gtk_window_set_keep_below(w.window, windowSpec.alwaysOnBottom);
-  gtk_window_set_skip_taskbar_hint(w.window, windowSpec.skipTaskbar);
-  gtk_window_set_accept_focus(w.window, windowSpec.focusable);
-  gtk_window_set_focus_on_map(w.window, windowSpec.focus && windowSpec.focusable);
-  if (windowSpec.visibleOnAllWorkspaces) gtk_window_stick(w.window);
-  if (windowSpec.center) gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
-  if (windowSpec.position)
-    gtk_window_move(w.window, static_cast<int>(windowSpec.position->x), static_cast<int>(windowSpec.position->y));
-  if (windowSpec.transparent) {
+  gtk_window_set_resizable(w.window, switches.resizable);
+  gtk_window_set_deletable(w.window, switches.closable);
+  gtk_window_set_decorated(w.window, switches.decorations);
+  gtk_window_set_keep_above(w.window, switches.alwaysOnTop);
+  gtk_window_set_keep_below(w.window, switches.alwaysOnBottom);
+  gtk_window_set_skip_taskbar_hint(w.window, switches.skipTaskbar);
+  gtk_window_set_accept_focus(w.window, switches.focusable);
+  gtk_window_set_focus_on_map(w.window, switches.focus);
+  if (switches.visibleOnAllWorkspaces) gtk_window_stick(w.window);
+  if (geometry.center) gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+  if (geometry.position) {
+    gtk_window_move(w.window, static_cast<int>(geometry.position->x), static_cast<int>(geometry.position->y));
+  }
+  if (switches.transparent) {
     GdkScreen* screen = gtk_window_get_screen(w.window);
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(w.window), visual);
     gtk_widget_set_app_paintable(GTK_WIDGET(w.window), TRUE);
@@ -104,9 +101,9 @@ Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
   }
 
   WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(settings, !windowSpec.javascriptDisabled);
-  webkit_settings_set_enable_developer_extras(settings, windowSpec.devtools.value_or(false));
-  if (windowSpec.userAgent) webkit_settings_set_user_agent(settings, windowSpec.userAgent->c_str());
+  webkit_settings_set_enable_javascript(settings, params.webview.javascriptEnabled);
+  webkit_settings_set_enable_developer_extras(settings, params.webview.developerExtras);
+  if (params.webview.userAgent) webkit_settings_set_user_agent(settings, params.webview.userAgent->c_str());
 
   w.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
                                            "user-content-manager", manager.get(), nullptr));
@@ -122,12 +119,12 @@ Result<void> GtkRuntime::createWindow(const WindowCreateParams& params) {
 
   webkit_web_view_load_uri(w.webview, params.startUrl.c_str());
 
-  windows_.emplace(windowSpec.label, std::move(native));
-  if (windowSpec.maximized) gtk_window_maximize(w.window);
-  if (windowSpec.fullscreen) gtk_window_fullscreen(w.window);
-  if (windowSpec.visible) {
+  windows_.emplace(params.label, std::move(native));
+  if (switches.maximized) gtk_window_maximize(w.window);
+  if (switches.fullscreen) gtk_window_fullscreen(w.window);
+  if (switches.visible) {
     gtk_widget_show_all(GTK_WIDGET(w.window));
-    if (windowSpec.focus) gtk_window_present(w.window);
+    if (switches.focus) gtk_window_present(w.window);
   } else {
     gtk_widget_show_all(GTK_WIDGET(w.box));
   }

@@ -1,6 +1,7 @@
 #include <string>
 #include <utility>
 
+#include "core/bridge/scripts.hpp"
 #include "process/shell_operations.hpp"
 #include "webshell/shell.hpp"
 
@@ -18,15 +19,18 @@ Result<void> ShellFacility::initialize(const AppHandle& app, const nlohmann::jso
 std::optional<OperationGroup> ShellFacility::operations() const {
   OperationGroup group;
   group.name = std::string(kShellFacilityName);
-  group.operations = {"open", "execute", "spawn", "stdin_write", "kill"};
-  group.invoke = [](const AppHandle& app, const Invocation& call, Reply reply) {
+  group.operations = {kShellOperations.begin(), kShellOperations.end()};
+  // Links that open in a new window go to `open`.
+  group.pageScripts = {scripts::shellLinks()};
+  group.invoke = [](const AppHandle& app, const Invocation& call, const Reply& reply) {
     auto shell = app.state<ShellState>();
     if (!shell.ok()) {
       reply(shell.error());
       return;
     }
     invokeShellOperation(
-        **shell, [app](std::function<void()> work) { app.post(std::move(work)); }, call, std::move(reply));
+        **shell, [app](std::function<void()> work) { app.post(std::move(work)); }, call, reply,
+        [app](const std::string& address) { return app.openAddress(address); });
   };
   return group;
 }

@@ -8,10 +8,11 @@ ShellState::ShellState(Options options) : options_(std::move(options)) {}
 
 process::Command ShellState::command(std::string program) const { return process::Command(std::move(program)); }
 
-Result<void> ShellState::open(std::string_view address) const {
+Result<void> ShellState::open(std::string_view address, const UriLauncher& platform) const {
   if (!options_.open.allows(address)) return Error{"the address is not allowed to be opened"};
-  if (!options_.launcher) return Error{"no launcher for addresses"};
-  return options_.launcher(std::string(address));
+  const UriLauncher& launcher = options_.launcher ? options_.launcher : platform;
+  if (!launcher) return Error{"no launcher for addresses"};
+  return launcher(std::string(address));
 }
 
 bool ShellState::runAllowed(const RunScopeEntry& commandLine) const {

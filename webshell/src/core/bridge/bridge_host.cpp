@@ -38,12 +38,15 @@ std::vector<OperationGroup> mergeGroups(std::vector<OperationGroup> in) {
 Reply onceOnMainThread(const AppHandle& app, BridgeResponder respond) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
   auto shared = std::make_shared<BridgeResponder>(std::move(respond));
-  return [app, answered, shared](Result<nlohmann::json> result) {
+  return [app, answered, shared](const Result<nlohmann::json>& result) {
     if (answered->exchange(true)) return;
+    // Encoded here, on whichever thread answers: the backend only passes
+    // the text on.
+    BridgeReply answer = BridgeReply::from(result);
     if (app.onMainThread()) {
-      (*shared)(std::move(result));
+      (*shared)(std::move(answer));
     } else {
-      app.post([shared, result = std::move(result)]() mutable { (*shared)(std::move(result)); });
+      app.post([shared, answer = std::move(answer)]() mutable { (*shared)(std::move(answer)); });
     }
   };
 }
@@ -122,11 +125,7 @@ void BridgeHost::drop(BridgeResponder respond) {
 
 void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, BridgeResponder respond) {
   BridgeOutcome outcome =
-      decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_, .key = key_, .originRules = originRules_},
-                          IncomingMessage{.windowLabel = message.windowLabel,
-                                          .webviewLabel = message.webviewLabel,
-                                          .pageUrl = message.pageUrl,
-                                          .body = message.body});
+      decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_, .key = key_, .originRules = originRules_}, message);
 
   if (std::holds_alternative<DropRequest>(outcome)) {
     drop(std::move(respond));

@@ -22,7 +22,7 @@ namespace webshell {
 class BridgeHost {
  public:
   // The name of the script message handler the bridge script posts to.
-  static constexpr std::string_view kHandlerName = "webshell";
+  static constexpr std::string_view kHandlerName = kBridgeHandlerName;
   // Requests dropped for a wrong key are held unanswered, up to this many;
   // beyond it the oldest is released, which lets the platform settle it
   // with its empty default (a page cannot grow the process this way).

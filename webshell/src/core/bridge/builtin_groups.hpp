@@ -1,11 +1,9 @@
 #pragma once
 
 // The framework's built-in operation groups: paths, events, windows, web
-// views, the application, resources, images, menus and channels, and a
-// stand-in for the shell-command facility's group until a facility brings
-// its own. The builder adds them before the facilities' groups; a facility
-// group with the same name takes the place of a built-in one (see
-// BridgeHost).
+// views, the application, resources, images, menus and channels. The
+// builder adds them before the facilities' groups; a facility group with the
+// same name takes the place of a built-in one (see BridgeHost).
 
 #include <vector>
 

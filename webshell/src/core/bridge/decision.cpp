@@ -12,6 +12,18 @@ std::string notAllowedText(std::string_view command) {
   return text;
 }
 
+BridgeReply BridgeReply::value(const nlohmann::json& value) {
+  return BridgeReply{.kind = Kind::Value, .text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+}
+
+BridgeReply BridgeReply::refusal(std::string text) {
+  return BridgeReply{.kind = Kind::Refusal, .text = std::move(text)};
+}
+
+BridgeReply BridgeReply::from(const Result<nlohmann::json>& result) {
+  return result ? value(result.value()) : refusal(result.error().message);
+}
+
 std::string notFoundText(std::string_view command) {
   std::string text = "Command ";
   text += command;
@@ -19,7 +31,7 @@ std::string notFoundText(std::string_view command) {
   return text;
 }
 
-BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const IncomingMessage& message) {
+BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const BridgeMessage& message) {
   // 1. The key, before anything of the message is looked at.
   std::string_view body = message.body;
   if (body.size() <= BridgeKey::kTextLength || body[BridgeKey::kTextLength] != '\n' ||

@@ -40,8 +40,6 @@ constexpr std::array kMenuOps{
     "set_text"sv,       "set_enabled"sv, "popup"sv,  "set_as_app_menu"sv, "set_as_window_menu"sv};
 constexpr std::array kMenuDefaults{"items"sv};
 constexpr std::array kChannelOps{"fetch"sv};
-constexpr std::array kShellOps{"open"sv, "execute"sv, "spawn"sv, "stdin_write"sv, "kill"sv};
-constexpr std::array kShellDefaults{"open"sv};
 
 constexpr std::array kTable{
     GroupTableEntry{"path", kPathOps, kPathOps},
@@ -53,7 +51,6 @@ constexpr std::array kTable{
     GroupTableEntry{"image", kImageOps, kImageDefaults},
     GroupTableEntry{"menu", kMenuOps, kMenuDefaults},
     GroupTableEntry{"channel", kChannelOps, kChannelOps},
-    GroupTableEntry{"shell", kShellOps, kShellDefaults},
 };
 
 std::string ruleName(std::string_view op) {
@@ -66,14 +63,18 @@ std::string ruleName(std::string_view op) {
 
 std::span<const GroupTableEntry> builtinGroupTable() { return kTable; }
 
+CatalogueGroup catalogueGroup(std::span<const std::string_view> operations,
+                              std::span<const std::string_view> defaults) {
+  CatalogueGroup entry;
+  for (auto op : operations) entry.rules.push_back(ruleName(op));
+  for (auto op : defaults) entry.defaultSet.push_back(ruleName(op));
+  return entry;
+}
+
 std::map<std::string, CatalogueGroup, std::less<>> builtinCatalogue() {
   std::map<std::string, CatalogueGroup, std::less<>> out;
-  for (const auto& group : kTable) {
-    CatalogueGroup entry;
-    for (auto op : group.operations) entry.rules.push_back(ruleName(op));
-    for (auto op : group.defaults) entry.defaultSet.push_back(ruleName(op));
-    out.emplace(std::string(group.name), std::move(entry));
-  }
+  for (const auto& group : kTable)
+    out.emplace(std::string(group.name), catalogueGroup(group.operations, group.defaults));
   return out;
 }
 

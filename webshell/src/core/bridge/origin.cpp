@@ -4,16 +4,10 @@
 
 #include "webshell/bridge.hpp"
 
+#include "core/ascii.hpp"
+
 namespace webshell {
 namespace {
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Same scheme and the same authority, user-info and port included: then the
 // address can be written relative to the base.
@@ -31,8 +25,8 @@ RequestOrigin requestOrigin(std::string_view pageUrl, const OriginRules& rules) 
   const Url& page = parsed.value();
 
   // 1. The private scheme with the scheme root's host.
-  if (page.hasAuthority && page.scheme == lowered(rules.schemeRoot.scheme) &&
-      page.host == lowered(rules.schemeRoot.host)) {
+  if (page.hasAuthority && page.scheme == asciiLowered(rules.schemeRoot.scheme) &&
+      page.host == asciiLowered(rules.schemeRoot.host)) {
     return OwnContent{};
   }
 
@@ -42,7 +36,7 @@ RequestOrigin requestOrigin(std::string_view pageUrl, const OriginRules& rules) 
 
   // 3. A scheme with a content handler of the application's own.
   if (std::any_of(rules.contentSchemes.begin(), rules.contentSchemes.end(),
-                  [&](const std::string& s) { return lowered(s) == page.scheme; })) {
+                  [&](const std::string& s) { return asciiLowered(s) == page.scheme; })) {
     return OwnContent{};
   }
   return remote();

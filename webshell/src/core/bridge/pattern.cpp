@@ -4,6 +4,8 @@
 
 #include "webshell/bridge.hpp"
 
+#include "core/ascii.hpp"
+
 namespace webshell {
 namespace {
 
@@ -15,14 +17,6 @@ std::size_t charLength(std::string_view text, std::size_t i) {
   std::size_t len = 1;
   while (len < n && i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
   return len;
-}
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::optional<std::uint16_t> defaultPort(std::string_view scheme) {
@@ -58,7 +52,7 @@ std::optional<UrlPattern> splitUrlPattern(std::string_view pattern) {
     host = authority.substr(0, colon);
     out.port = authority.substr(colon + 1);
   }
-  out.host = lowered(host);
+  out.host = asciiLowered(host);
   return out;
 }
 
@@ -103,7 +97,7 @@ bool urlPatternMatches(std::string_view pattern, const Url& address) {
   if (!address.hasAuthority) return false;
   auto parts = splitUrlPattern(pattern);
   if (!parts) return false;
-  if (!globMatches(lowered(parts->scheme), address.scheme)) return false;
+  if (!globMatches(asciiLowered(parts->scheme), address.scheme)) return false;
   if (!globMatches(parts->host, address.host)) return false;
 
   if (!parts->port) {

@@ -56,17 +56,14 @@ std::string MnemonicText::shown() const {
   return out;
 }
 
-std::string MnemonicText::gtkLabel() const {
-  std::string out;
-  out.reserve(marked_.size() + 2);
-  walkMarked(marked_, [&](char c, bool isMnemonic) {
-    // GTK reads "__" as a literal underscore, so an underscore cannot carry
-    // the mark; it stays a plain character.
-    if (isMnemonic && c != '_') out += '_';
-    if (c == '_') out += '_';
-    out += c;
+std::optional<std::size_t> MnemonicText::mnemonicIndex() const {
+  std::optional<std::size_t> index;
+  std::size_t at = 0;
+  walkMarked(marked_, [&](char, bool isMnemonic) {
+    if (isMnemonic) index = at;
+    ++at;
   });
-  return out;
+  return index;
 }
 
 Result<Accelerator> Accelerator::make(char key, Modifiers modifiers) {
@@ -88,17 +85,6 @@ std::uint64_t Accelerator::keyEquivalentModifierMask() const {
   if (modifiers_.has(Modifier::Option)) mask |= kMacOptionMask;
   if (modifiers_.has(Modifier::Command)) mask |= kMacCommandMask;
   return mask;
-}
-
-std::string Accelerator::gtkAccelerator() const {
-  // The order gtk_accelerator_name writes, so the string reads back the same.
-  std::string out;
-  if (modifiers_.has(Modifier::Shift)) out += "<Shift>";
-  if (modifiers_.has(Modifier::Command)) out += "<Control>";
-  if (modifiers_.has(Modifier::Option)) out += "<Alt>";
-  if (modifiers_.has(Modifier::Control)) out += "<Super>";
-  out += keyEquivalent();
-  return out;
 }
 
 SystemAction actionFor(StandardItemKind kind) {
@@ -173,6 +159,22 @@ std::string_view macSelector(SystemAction action) {
   return "";
 }
 
+std::string_view macSelector(const StandardItem& item) {
+  if (item.action == SystemAction::ShowAboutPanel && item.about) return "orderFrontStandardAboutPanelWithOptions:";
+  return macSelector(item.action);
+}
+
+AboutPanelOptions aboutPanelOptions(const AboutDetails& details) {
+  return AboutPanelOptions{
+      .applicationName = details.name,
+      .applicationVersion = details.version,
+      .version = details.shortVersion,
+      .copyright = details.copyright,
+      .applicationIcon = details.icon,
+      .credits = details.credits,
+  };
+}
+
 Separator Separator::make() { return Separator{.id = nextMenuId()}; }
 
 Result<StandardItem> StandardItem::make(StandardItemKind kind, MnemonicText text,
@@ -210,6 +212,15 @@ Result<Menu> Menu::make(std::vector<Submenu> submenus) {
     if (!seen.insert(s.id).second) return Error{"two submenus share the identifier " + s.id};
   }
   return Menu{.id = nextMenuId(), .autoEnablesItems = false, .submenus = std::move(submenus)};
+}
+
+const StandardItem* Menu::findItem(StandardItemKind kind) const {
+  for (const auto& s : submenus) {
+    for (const auto& entry : s.items) {
+      if (const auto* item = std::get_if<StandardItem>(&entry); item && item->kind == kind) return item;
+    }
+  }
+  return nullptr;
 }
 
 const Submenu* Menu::find(std::string_view submenuId) const {

@@ -34,6 +34,9 @@ Result<std::shared_ptr<const Menu>> installAppMenu(MenuRegistry& registry, Runti
   if (const auto* help = stored->find(kHelpMenuId)) {
     if (auto r = runtime.setHelpMenu(*help); !r) return r.error();
   }
+  if (const auto* services = stored->findItem(StandardItemKind::Services)) {
+    if (auto r = runtime.setServicesMenu(*services); !r) return r.error();
+  }
   registry.setCurrent(stored);
   return stored;
 }

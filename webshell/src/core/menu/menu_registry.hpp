@@ -30,7 +30,7 @@ class MenuRegistry {
 };
 
 // Stores the menu, makes it the main menu, registers its windows and help
-// submenus when it has them, and records it as the current menu. A failure
+// submenus and its services item when it has them, and records it as the current menu. A failure
 // of the platform leaves the current menu as it was.
 Result<std::shared_ptr<const Menu>> installAppMenu(MenuRegistry& registry, Runtime& runtime, Menu menu);
 

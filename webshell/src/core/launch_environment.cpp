@@ -1,11 +1,11 @@
-#include "process/launch_environment.hpp"
+#include "core/launch_environment.hpp"
 
 #include <string>
 #include <vector>
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
-namespace webshell::process {
+namespace webshell {
 namespace {
 
 struct Snapshot {
@@ -34,4 +34,4 @@ const Snapshot& snapshot() {
 
 char* const* launchEnvironment() { return snapshot().pointers.data(); }
 
-}  // namespace webshell::process
+}  // namespace webshell

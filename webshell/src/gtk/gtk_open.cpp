@@ -1,13 +1,13 @@
+#include "gtk/gtk_open.hpp"
+
 #include <gio/gio.h>
 
 #include <memory>
-#include <string>
 #include <string_view>
 
-#include "process/launch_environment.hpp"
-#include "webshell/shell.hpp"
+#include "core/launch_environment.hpp"
 
-namespace webshell {
+namespace webshell::gtk {
 namespace {
 
 struct Unref {
@@ -20,13 +20,13 @@ using Owned = std::unique_ptr<T, Unref>;
 
 std::string nameOf(std::string_view entry) { return std::string(entry.substr(0, entry.find('='))); }
 
-// The opened program gets the environment the application was launched with,
-// like every child of the facility, not what the process has set since.
+// Not what the process has set since the launch: the backend sets switches of
+// its own web engine in-process.
 Owned<GAppLaunchContext> launchContext() {
   Owned<GAppLaunchContext> context(g_app_launch_context_new());
   Owned<gchar*> current(g_get_environ());
   for (gchar** e = current.get(); *e; ++e) g_app_launch_context_unsetenv(context.get(), nameOf(*e).c_str());
-  for (char* const* e = process::launchEnvironment(); *e; ++e) {
+  for (char* const* e = launchEnvironment(); *e; ++e) {
     std::string_view entry(*e);
     if (auto eq = entry.find('='); eq != std::string_view::npos) {
       g_app_launch_context_setenv(context.get(), nameOf(entry).c_str(), std::string(entry.substr(eq + 1)).c_str());
@@ -37,9 +37,7 @@ Owned<GAppLaunchContext> launchContext() {
 
 }  // namespace
 
-Result<void> launchDefaultForUri(const std::string& address) {
-  // GIO picks the handler for the address's scheme and passes the address as
-  // a single argument; nothing goes through a shell.
+Result<void> openWithDefaultApp(const std::string& address) {
   auto context = launchContext();
   GError* raw = nullptr;
   if (!g_app_info_launch_default_for_uri(address.c_str(), context.get(), &raw)) {
@@ -49,4 +47,4 @@ Result<void> launchDefaultForUri(const std::string& address) {
   return success();
 }
 
-}  // namespace webshell
+}  // namespace webshell::gtk

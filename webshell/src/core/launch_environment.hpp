@@ -1,6 +1,6 @@
 #pragma once
 
-namespace webshell::process {
+namespace webshell {
 
 // The environment the process was started with, null-terminated, for exec.
 // Children get this, not the current environment: the toolkit backend may set
@@ -8,4 +8,4 @@ namespace webshell::process {
 // application was launched with.
 char* const* launchEnvironment();
 
-}  // namespace webshell::process
+}  // namespace webshell

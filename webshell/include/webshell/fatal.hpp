@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace webshell {
+
+// Writes the report to standard error and ends the process with status 101,
+// the start-up failure status. Other threads may still run: static
+// destructors are skipped so they never see torn-down state.
+[[noreturn]] void fatal(std::string_view report);
+
+}  // namespace webshell

@@ -1,0 +1,56 @@
+#include "core/app_state.hpp"
+
+#include "core/window_params.hpp"
+#include "webshell/fatal.hpp"
+
+namespace webshell {
+
+AppState::AppState(AppContext context, std::string schemeName)
+    : context_(std::move(context)),
+      schemeName_(std::move(schemeName)),
+      origin_(schemeName_ + "://localhost"),
+      root_(SchemeRoot{.scheme = schemeName_, .host = "localhost", .origin = origin_}) {}
+
+Result<void> AppState::createWindow(const WindowSpec& windowSpec, const std::vector<std::string>& scripts) {
+  if (auto r = windows.checkFree(windowSpec.label); !r) return r;
+  auto geometry = windowGeometry(windowSpec);
+  if (!geometry) return geometry.error();
+  const NativeWindowParams params{
+      .label = windowSpec.label,
+      .title = windowSpec.title,
+      .geometry = geometry.value(),
+      .switches = windowSwitches(windowSpec),
+      .webview = webViewSettings(windowSpec),
+      .startUrl = startUrlFor(windowSpec, context_.appConfig.content, origin_),
+      .icon = context_.defaultWindowIcon,
+      .initScripts = scripts,
+  };
+  if (auto r = runtime_->createWindow(params); !r) return r;
+  return windows.add({windowSpec.label, windowSpec.label});
+}
+
+void AppState::start() {
+  const std::vector<std::string> scripts = bridge_->initScripts();
+  for (const auto& windowSpec : context_.appConfig.windows) {
+    if (!windowSpec.create) continue;
+    if (auto r = createWindow(windowSpec, scripts); !r) fatal("Failed to setup app: " + r.error().message);
+  }
+  context_.webAssets.setup();
+  if (setup_) {
+    App app(shared_from_this());
+    if (auto r = setup_(app); !r) fatal("Failed to setup app: " + r.error().message);
+  }
+}
+
+void AppState::windowDestroyed(const std::string& label) {
+  if (windows.remove(label)) requestExit(0);
+}
+
+void AppState::requestExit(int status) {
+  if (exiting_.exchange(true)) return;
+  auto h = handle();
+  for (auto& f : facilities_) f->onExit(h);
+  runtime_->quit(status);
+}
+
+}  // namespace webshell

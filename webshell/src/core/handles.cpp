@@ -1,0 +1,106 @@
+// Application handles and window references: what programs and facilities
+// hold, from any thread.
+
+#include <cstdio>
+
+#include "core/app_state.hpp"
+#include "core/window_params.hpp"
+#include "webshell/app.hpp"
+
+namespace webshell {
+
+// ---- AppHandle ----------------------------------------------------------
+
+const AppContext& AppHandle::context() const { return state_->context(); }
+
+Result<std::shared_ptr<void>> AppHandle::lookupState(std::type_index type) const { return state_->states.find(type); }
+
+bool AppHandle::registerState(std::type_index type, std::shared_ptr<void> value) const {
+  return state_->states.add(type, std::move(value));
+}
+
+std::optional<Window> AppHandle::getWebviewWindow(std::string_view label) const {
+  if (!state_->windows.hasWebviewWindow(label)) return std::nullopt;
+  return Window(state_, std::string(label));
+}
+
+std::vector<std::string> AppHandle::windowLabels() const { return state_->windows.labels(); }
+
+void AppHandle::post(std::function<void()> work) const { state_->runtime().post(std::move(work)); }
+bool AppHandle::onMainThread() const { return state_->runtime().isMainThread(); }
+
+void AppHandle::exit(int status) const {
+  if (onMainThread()) {
+    state_->requestExit(status);
+  } else {
+    // Queued work holds the state weakly: the queue belongs to the runtime,
+    // which belongs to the state, and work that never runs must not keep
+    // both alive.
+    post([weak = std::weak_ptr<AppState>(state_), status] {
+      if (auto state = weak.lock()) state->requestExit(status);
+    });
+  }
+}
+
+std::string AppHandle::runningAppName() const { return state_->runtime().runningAppName(); }
+
+Result<void> AppHandle::openAddress(const std::string& address) const {
+  if (!onMainThread()) return Error{"addresses are opened on the main thread"};
+  return state_->runtime().openAddress(address);
+}
+
+Result<PathService> AppHandle::paths() const {
+  return PathService::create(state_->runtime().baseDirectories(), state_->context().appConfig.identifier);
+}
+
+// ---- Window -------------------------------------------------------------
+
+namespace {
+
+void reportQueued(const std::string& label, std::string_view what, const Error& error) {
+  // The caller had its answer already ("queued"); a failure must still not
+  // vanish.
+  std::fprintf(stderr, "webshell: window %s: %.*s failed: %s\n", label.c_str(), static_cast<int>(what.size()),
+               what.data(), error.message.c_str());
+}
+
+// Runs a window operation now on the main thread, or queues it from another.
+template <class Op>
+Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, std::string_view what, Op op) {
+  if (state->runtime().isMainThread()) {
+    if (!state->windows.contains(label)) return Error{"window not found: " + label};
+    return op(state->runtime());
+  }
+  state->runtime().post([weak = std::weak_ptr<AppState>(state), label, what, op] {
+    auto strong = weak.lock();
+    if (!strong) return;
+    Result<void> r = strong->windows.contains(label) ? op(strong->runtime()) : Error{"window not found: " + label};
+    if (!r) reportQueued(label, what, r.error());
+  });
+  return success();
+}
+
+}  // namespace
+
+Result<void> Window::setTitle(std::string title) const {
+  return onWindow(state_, label_, "setting the title",
+                  [label = label_, title = std::move(title)](Runtime& rt) { return rt.setTitle(label, title); });
+}
+
+Result<void> Window::setMinSize(std::optional<LogicalSize> size) const {
+  if (auto r = checkMinSize(size); !r) return r;
+  return onWindow(state_, label_, "setting the minimum size",
+                  [label = label_, size](Runtime& rt) { return rt.setMinSize(label, size); });
+}
+
+Result<void> Window::setSize(LogicalSize size) const {
+  if (auto r = checkWindowSize(size); !r) return r;
+  return onWindow(state_, label_, "setting the size",
+                  [label = label_, size](Runtime& rt) { return rt.setSize(label, size); });
+}
+
+Result<void> Window::close() const {
+  return onWindow(state_, label_, "closing", [label = label_](Runtime& rt) { return rt.closeWindow(label); });
+}
+
+}  // namespace webshell

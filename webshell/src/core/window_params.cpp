@@ -1,0 +1,86 @@
+#include "core/window_params.hpp"
+
+#include <cmath>
+
+namespace webshell {
+
+namespace {
+bool finiteAtLeast(double v, double floor) { return std::isfinite(v) && v >= floor; }
+}  // namespace
+
+Result<void> checkWindowSize(LogicalSize size) {
+  if (!finiteAtLeast(size.width, 1) || !finiteAtLeast(size.height, 1)) return Error{"invalid window size"};
+  return success();
+}
+
+Result<void> checkMinSize(const std::optional<LogicalSize>& size) {
+  if (size && (!finiteAtLeast(size->width, 0) || !finiteAtLeast(size->height, 0))) {
+    return Error{"invalid minimum size"};
+  }
+  return success();
+}
+
+Result<WindowGeometry> windowGeometry(const WindowSpec& windowSpec) {
+  WindowGeometry g{.size = windowSpec.size, .position = windowSpec.position, .center = windowSpec.center};
+  if (auto r = checkWindowSize(g.size); !r) return r.error();
+  if (windowSpec.minWidth || windowSpec.minHeight) {
+    g.minSize = LogicalSize{windowSpec.minWidth.value_or(0), windowSpec.minHeight.value_or(0)};
+    if (auto r = checkMinSize(g.minSize); !r) return r.error();
+  }
+  if (windowSpec.maxWidth || windowSpec.maxHeight) {
+    g.maxSize =
+        LogicalSize{windowSpec.maxWidth.value_or(kUnboundedLength), windowSpec.maxHeight.value_or(kUnboundedLength)};
+    const LogicalSize floor = g.minSize.value_or(LogicalSize{0, 0});
+    auto sideOk = [](double v, double low) { return !std::isnan(v) && v >= low && v > 0; };
+    if (!sideOk(g.maxSize->width, floor.width) || !sideOk(g.maxSize->height, floor.height)) {
+      return Error{"invalid maximum size"};
+    }
+  }
+  if (g.position && (!std::isfinite(g.position->x) || !std::isfinite(g.position->y))) {
+    return Error{"invalid window position"};
+  }
+  return g;
+}
+
+WindowSwitches windowSwitches(const WindowSpec& w) {
+  return WindowSwitches{
+      .resizable = w.resizable,
+      .maximizable = w.maximizable,
+      .minimizable = w.minimizable,
+      .closable = w.closable,
+      .fullscreen = w.fullscreen,
+      .maximized = w.maximized,
+      .visible = w.visible,
+      .focus = w.focus && w.focusable,
+      .focusable = w.focusable,
+      .decorations = w.decorations,
+      .shadow = w.shadow,
+      .transparent = w.transparent,
+      .alwaysOnTop = w.alwaysOnTop,
+      .alwaysOnBottom = w.alwaysOnBottom,
+      .visibleOnAllWorkspaces = w.visibleOnAllWorkspaces,
+      .contentProtected = w.contentProtected,
+      .skipTaskbar = w.skipTaskbar,
+      .hiddenTitle = w.hiddenTitle,
+      .acceptFirstMouse = w.acceptFirstMouse,
+  };
+}
+
+WebViewSettings webViewSettings(const WindowSpec& w) {
+  // The built application carries no inspector unless a window asks for one.
+  return WebViewSettings{.javascriptEnabled = !w.javascriptDisabled,
+                         .developerExtras = w.devtools.value_or(false),
+                         .userAgent = w.userAgent};
+}
+
+std::string startUrlFor(const WindowSpec& windowSpec, const ContentSource& content, std::string_view origin) {
+  if (const auto* url = std::get_if<Url>(&windowSpec.url)) return url->toString();
+  const auto& path = std::get<RelativeContent>(windowSpec.url).path;
+  std::string base(origin);
+  if (const auto* dist = std::get_if<Url>(&content.frontendDir)) base = dist->toString();
+  if (path == "index.html") return base;
+  if (!base.empty() && base.back() == '/') base.pop_back();
+  return base + (path.starts_with('/') ? "" : "/") + path;
+}
+
+}  // namespace webshell

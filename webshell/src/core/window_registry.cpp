@@ -1,0 +1,50 @@
+#include "core/window_registry.hpp"
+
+#include <algorithm>
+
+namespace webshell {
+
+namespace {
+Error taken(std::string_view label) { return Error{"a window with label " + std::string(label) + " already exists"}; }
+}  // namespace
+
+Result<void> WindowRegistry::checkFree(std::string_view label) const {
+  if (contains(label)) return taken(label);
+  return success();
+}
+
+Result<void> WindowRegistry::add(WindowRecord record) {
+  std::lock_guard lock(mutex_);
+  for (const auto& w : windows_) {
+    if (w.label == record.label) return taken(record.label);
+  }
+  windows_.push_back(std::move(record));
+  return success();
+}
+
+bool WindowRegistry::remove(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  auto removed = std::erase_if(windows_, [&](const WindowRecord& w) { return w.label == label; });
+  return removed > 0 && windows_.empty();
+}
+
+bool WindowRegistry::contains(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
+}
+
+bool WindowRegistry::hasWebviewWindow(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [&](const WindowRecord& w) { return w.label == label && w.webviewLabel == label; });
+}
+
+std::vector<std::string> WindowRegistry::labels() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  out.reserve(windows_.size());
+  for (const auto& w : windows_) out.push_back(w.label);
+  return out;
+}
+
+}  // namespace webshell
