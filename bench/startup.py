@@ -301,7 +301,7 @@ class Harness:
                         memory[k] += v
                 shown = self._read_line(mapped.stdout.fileno(), 5, f"{program.name}: no window was mapped")
                 return dict(memory, paint=(int(line) - t0) / 1e6, mapped=(int(shown) - t0) / 1e6,
-                            procs=len(counted))
+                            procs=len(counted), exec_ns=t0)
             finally:
                 self._stop(prog)
         finally:
@@ -378,7 +378,7 @@ def measure(args, programs):
 
 
 def medians(runs):
-    med = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
+    med = {k: statistics.median(r[k] for r in runs) for k in runs[0] if k != "exec_ns"}
     for k in MEMORY_FIELDS:
         med[k] /= 1024  # MiB
     med["Pss_Shared"] = med["Pss_File"] + med["Pss_Shmem"]
