@@ -1,5 +1,7 @@
 #include "core/app_state.hpp"
 
+#include "core/bridge/channels.hpp"
+#include "core/bridge/events.hpp"
 #include "core/window_params.hpp"
 #include "webshell/fatal.hpp"
 
@@ -43,6 +45,10 @@ void AppState::start() {
 }
 
 void AppState::windowDestroyed(const std::string& label) {
+  // The window's web view goes with it, and so do its listeners and channels.
+  auto h = handle();
+  EventBus::of(h)->dropOwner(label);
+  ChannelStore::of(h)->dropOwner(label);
   if (windows.remove(label)) requestExit(0);
 }
 
