@@ -74,7 +74,9 @@ bool hasRenderNode() {
 // thread before the first web process starts. The switch is read when the
 // first settings are made. Children of the shell facility get the launch
 // environment, so they never see it. With a GPU, or when the user set the
-// switch either way, the engine's own choice stands.
+// switch either way, the engine's own choice stands. Setting the environment
+// is safe only while no other thread reads it: this runs before the toolkit
+// starts any.
 void preferSoftwarePaintingWithoutGpu() {
   if (!hasRenderNode()) setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
 }
