@@ -18,6 +18,7 @@
 #include "webshell/app.hpp"
 #include "webshell/backend.hpp"
 #include "webshell/bridge.hpp"
+#include "webshell/standard_streams.hpp"
 
 const webshell::WebAssetTable& bridgeHarnessPages();
 
@@ -50,6 +51,7 @@ json memoryKiB() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  webshell::ensureStandardStreams();
   const std::string target = argc > 1 ? argv[1] : "index.html";
 
   webshell::WindowSpec window{.label = "main", .title = "Bridge Harness", .size = {800, 600}};

@@ -1,11 +1,13 @@
 // The product's start-up with one fault injected, chosen by the first
-// argument, so that each fatal path can be shown end to end.
+// argument, so that each fatal path, and each report that leaves the
+// application running, can be shown end to end.
 
 #include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "main/startup.hpp"
+#include "webshell/process.hpp"
 
 namespace {
 
@@ -33,6 +35,11 @@ int main(int argc, char** argv) {
     seams.adjustContext = [](webshell::AppContext& ctx) { ctx.appConfig.windows.push_back(ctx.appConfig.windows[0]); };
   } else if (fault == "setup") {
     seams.adjustContext = [](webshell::AppContext& ctx) { ctx.appConfig.windows[0].label = "Main"; };
+  } else if (fault == "spawn") {
+    // Every thread the shell-command facility asks for is refused, so each
+    // launcher reports and the window stays up.
+    webshell::process::setThreadSpawner(
+        [](const std::function<void()>& /*work*/) -> webshell::Result<void> { return webshell::Error{"injected"}; });
   } else if (fault != "none") {
     std::cerr << "unknown fault " << fault << "\n";
     return 2;
