@@ -3,6 +3,7 @@ standard streams closed, its page's web process killed, its resource limits
 starved."""
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -11,7 +12,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_lib import FAKES, Display, close_window, wait_for, wait_painted  # noqa: E402
+from e2e_lib import FAKES, App, Display, close_window, proc_table, wait_for, wait_painted  # noqa: E402
 
 EXE = Path(os.environ["FERROGLEN_EXE"])
 APP_DIR = Path(os.environ["FERROGLEN_APP_DIR"])
@@ -21,6 +22,7 @@ SANITIZED = os.environ.get("WEBSHELL_SANITIZED") == "1"
 
 LAUNCHER_LINE = b"failed to spawn thread: injected"
 DROP_LINE = b"webshell: dropped a bridge request: the bridge key did not match"
+WEB_PROCESS = "WebKitWebProces"  # the kernel keeps 15 bytes of the name
 
 
 def window_of(display, pid, title, timeout=30):
@@ -33,6 +35,11 @@ def window_of(display, pid, title, timeout=30):
 
 def stream_targets(pid):
     return {fd: os.readlink(f"/proc/{pid}/fd/{fd}") for fd in range(3)}
+
+
+def web_processes(pid):
+    return [p for p, (parent, state, name) in proc_table().items()
+            if parent == pid and name == WEB_PROCESS and state != "Z"]
 
 
 class ClosedStreams(unittest.TestCase):
@@ -97,6 +104,78 @@ class ClosedStreams(unittest.TestCase):
             for name, fds in records.items():
                 for fd in ("fd0", "fd1", "fd2"):
                     self.assertTrue(fds[fd].startswith("pipe:"), (name, fds))
+
+
+class WebProcessEnds(unittest.TestCase):
+    """A killed web process is replaced and the page comes back; one that
+    keeps dying is left alone after a few tries; the application stays."""
+
+    RELOADED = 'webshell: the web process of window "main" crashed; it was restarted and the page reloaded'
+    GAVE_UP = ('webshell: the web process of window "main" crashed; it has ended 4 times in a row, '
+               'each within 30 s of the one before, so the page is no longer reloaded')
+    SIZES = [(1200, 760), (1280, 800)]
+
+    def start(self, display, tmp):
+        app = App(display, EXE, APP_DIR, extra_env={"XDG_DATA_HOME": f"{tmp}/data", "XDG_CACHE_HOME": f"{tmp}/cache"})
+        self.addCleanup(app.cleanup_services)
+        self.addCleanup(app.kill)
+        wid = app.window()
+        wait_painted(display, wid, tmp)
+        return app, wid
+
+    def stderr_lines(self, app):
+        return app.stderr().decode().splitlines()
+
+    def kill_web_process(self, app):
+        """Kills the page's one web process and waits for the line about it."""
+        processes = wait_for(lambda: web_processes(app.proc.pid), 30)
+        self.assertEqual(len(processes), 1, processes)
+        lines = len(self.stderr_lines(app))
+        os.kill(processes[0], signal.SIGKILL)
+        wait_for(lambda: len(self.stderr_lines(app)) > lines, 30)
+        return processes[0]
+
+    def wait_repainted(self, display, app, wid, tmp, killed, size):
+        """A new web process paints the page again. A resize makes the
+        window paint its content area anew: without a page behind it, it
+        would be blank. A web process killed before it has finished starting
+        takes the engine's launcher down with it, so the next kill waits for
+        this."""
+        wait_for(lambda: [p for p in web_processes(app.proc.pid) if p not in killed], 30)
+        display.x(["xdotool", "windowsize", wid, *map(str, size)])
+        time.sleep(0.5)
+        wait_painted(display, wid, tmp)
+
+    def quit(self, display, app, wid):
+        display.x(["xdotool", "windowactivate", "--sync", wid])
+        time.sleep(0.2)
+        display.x(["xdotool", "key", "--clearmodifiers", "ctrl+q"])
+        self.assertEqual(app.wait(30), 0)
+
+    def test_a_killed_web_process_is_replaced_and_the_page_painted_again(self):
+        with Display() as display, tempfile.TemporaryDirectory() as tmp:
+            app, wid = self.start(display, tmp)
+            killed = self.kill_web_process(app)
+            self.assertEqual(self.stderr_lines(app), [self.RELOADED])
+            self.wait_repainted(display, app, wid, tmp, [killed], self.SIZES[0])
+            self.quit(display, app, wid)
+            self.assertEqual(self.stderr_lines(app), [self.RELOADED])
+
+    def test_a_web_process_that_keeps_ending_is_given_up_and_the_application_stays(self):
+        with Display() as display, tempfile.TemporaryDirectory() as tmp:
+            app, wid = self.start(display, tmp)
+            killed = []
+            for i in range(3):
+                killed.append(self.kill_web_process(app))
+                self.wait_repainted(display, app, wid, tmp, killed, self.SIZES[i % 2])
+            self.kill_web_process(app)
+            self.assertEqual(self.stderr_lines(app), [self.RELOADED] * 3 + [self.GAVE_UP])
+            # No new process is started for the page, and the window stays.
+            time.sleep(2)
+            self.assertEqual(web_processes(app.proc.pid), [])
+            self.assertIsNone(app.proc.poll())
+            self.quit(display, app, wid)
+            self.assertEqual(self.stderr_lines(app), [self.RELOADED] * 3 + [self.GAVE_UP])
 
 
 if __name__ == "__main__":

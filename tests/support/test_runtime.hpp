@@ -73,6 +73,7 @@ class TestRuntime : public Runtime {
   }
   Result<void> setSize(std::string_view /*label*/, LogicalSize /*size*/) override { return success(); }
   Result<void> closeWindow(std::string_view /*label*/) override { return success(); }
+  Result<void> reloadWebview(std::string_view /*label*/) override { return success(); }
   Result<void> installMenu(const Menu& /*menu*/) override { return success(); }
   [[nodiscard]] std::string runningAppName() const override { return "test"; }
   Result<void> openAddress(const std::string& /*address*/) override { return Error{"no opener in tests"}; }

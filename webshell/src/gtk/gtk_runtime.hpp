@@ -42,6 +42,7 @@ class GtkRuntime final : public Runtime {
   Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) override;
   Result<void> setSize(std::string_view label, LogicalSize size) override;
   Result<void> closeWindow(std::string_view label) override;
+  Result<void> reloadWebview(std::string_view label) override;
 
   Result<void> installMenu(const Menu& menu) override;
   [[nodiscard]] std::string runningAppName() const override;
