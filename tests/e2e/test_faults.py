@@ -3,6 +3,8 @@ standard streams closed, its page's web process killed, its resource limits
 starved."""
 
 import os
+import pwd
+import resource
 import signal
 import subprocess
 import sys
@@ -176,6 +178,90 @@ class WebProcessEnds(unittest.TestCase):
             self.assertIsNone(app.proc.poll())
             self.quit(display, app, wid)
             self.assertEqual(self.stderr_lines(app), [self.RELOADED] * 3 + [self.GAVE_UP])
+
+
+class StarvedLimits(unittest.TestCase):
+    """Under a limit the web engine cannot start with, the program says which
+    limit and what it found, and ends with the start-up failure status; just
+    above it, it starts. Root is not held to the process limit, so that case
+    runs as nobody."""
+
+    GIB = 1 << 30
+
+    def nobody(self):
+        if os.getuid() != 0:
+            return None
+        try:
+            return pwd.getpwnam("nobody")
+        except KeyError:
+            return None
+
+    def launch(self, display, tmp, which, value, user):
+        os.chmod(tmp, 0o777)
+        services = Path(tmp) / "services"
+        services.mkdir(mode=0o777)
+        os.chmod(services, 0o777)
+        env = dict(display.env, HOME=tmp, XDG_DATA_HOME=f"{tmp}/data", XDG_CACHE_HOME=f"{tmp}/cache",
+                   XDG_CONFIG_HOME=f"{tmp}/config", PATH=f"{FAKES}{os.pathsep}{os.environ['PATH']}",
+                   FAKE_SERVICE_LOG=str(services))
+
+        def starve():
+            resource.setrlimit(which, (value, value))
+            if user:
+                os.setgroups([])
+                os.setgid(user.pw_gid)
+                os.setuid(user.pw_uid)
+        return subprocess.Popen([str(EXE)], cwd=APP_DIR, env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, preexec_fn=starve), services
+
+    def starved(self, display, which, value, text, user=None):
+        with tempfile.TemporaryDirectory() as tmp:
+            proc, services = self.launch(display, tmp, which, value, user)
+            _, err = proc.communicate(timeout=60)
+            self.assertEqual(proc.returncode, 101, err)
+            self.assertEqual(err.decode(), f"error while running Ferroglen OS: the limit on {text}\n")
+            self.assertEqual(list(services.iterdir()), [])
+
+    def starts(self, display, which, value, user=None):
+        with tempfile.TemporaryDirectory() as tmp:
+            proc, _ = self.launch(display, tmp, which, value, user)
+            try:
+                wid = window_of(display, proc.pid, "Ferroglen OS")
+                wait_painted(display, wid, tmp)
+                close_window(display, wid)
+                _, err = proc.communicate(timeout=30)
+                self.assertEqual(proc.returncode, 0, err)
+                self.assertEqual(err, b"")
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.communicate()
+
+    def test_a_limit_below_the_engines_floor_ends_with_101_naming_it_and_one_above_starts(self):
+        with Display() as display:
+            with self.subTest(limit="open files"):
+                self.starved(display, resource.RLIMIT_NOFILE, 16,
+                             "open files (RLIMIT_NOFILE, ulimit -n) is 16, below the 21 that the web engine needs "
+                             "to start")
+                self.starts(display, resource.RLIMIT_NOFILE, 24)
+            with self.subTest(limit="address space"):
+                if SANITIZED:
+                    self.skipTest("a sanitizer maps more address space than any floor")
+                self.starved(display, resource.RLIMIT_AS, 4 * self.GIB,
+                             "address space (RLIMIT_AS, ulimit -v) is 4194304 KiB, below the 5767168 KiB that the "
+                             "web engine needs to start")
+                self.starts(display, resource.RLIMIT_AS, 6 * self.GIB)
+            with self.subTest(limit="processes"):
+                user = self.nobody()
+                self.starved(display, resource.RLIMIT_NPROC, 8,
+                             "processes (RLIMIT_NPROC, ulimit -u) is 8, below the 20 that the web engine needs to "
+                             "start", user)
+                # Threads grow with the processors: near the floor the
+                # engine starts on one processor, not on many. The user's
+                # other processes count too, so this needs a user of its own.
+                if user is None:
+                    self.skipTest("only root can start the program as a user with no other processes")
+                self.starts(display, resource.RLIMIT_NPROC, 256, user)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,9 @@ constexpr const char* kContextThreadName = "gen-app-context";
 
 void start(StartupSeams seams) {
   webshell::ensureStandardStreams();
+  // Under these the engine would abort with nothing said.
+  if (auto r = webshell::checkResourceFloors(webshell::platformResourceFloors()); !r)
+    webshell::fatal("error while running Ferroglen OS: " + r.error().message);
 
   // A write to a closed pipe must fail with an error, not end the process.
   struct sigaction ignore {};
