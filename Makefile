@@ -4,7 +4,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test unit e2e asan tsan fuzz bench package clean
+.PHONY: all deps build run test lint unit e2e asan tsan fuzz bench package clean
 
 all: build
 
@@ -25,6 +25,11 @@ run: build
 	cd app && env PATH="$(CURDIR)/scripts/run-path:$(CURDIR)/pelmo/node_modules/.bin:$$PATH" \
 	  PYTHONPATH="$(CURDIR)$${PYTHONPATH:+:$$PYTHONPATH}" \
 	  ../build/app/ferroglen-os
+
+# clang-tidy (the checks of .clang-tidy, exceptions escaping included) over
+# the framework and the application, and clang-format over every source.
+lint: build
+	scripts/lint build
 
 unit: build
 	ctest --test-dir build -L unit --output-on-failure -j $(JOBS)
@@ -62,6 +67,7 @@ fuzz: deps build-fuzz/build.ninja
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir build-fuzz -L fuzz --output-on-failure -j $(JOBS)
 
 test: build
+	$(MAKE) --no-print-directory lint
 	ctest --test-dir build -L 'unit|e2e|soak' --output-on-failure -j 4
 	$(MAKE) --no-print-directory asan
 	$(MAKE) --no-print-directory tsan

@@ -4,7 +4,7 @@ set(_bridge_gen ${CMAKE_CURRENT_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${_bridge_gen})
 webshell_embed_assets(${_bridge_gen}/bridge_pages.cpp ${CMAKE_CURRENT_SOURCE_DIR}/harness/bridge_pages bridgeHarnessPages)
 add_executable(bridge_harness harness/bridge_harness.cpp ${_bridge_gen}/bridge_pages.cpp)
-target_link_libraries(bridge_harness PRIVATE ferroglen_context webshell webshell_warnings)
+target_link_libraries(bridge_harness PRIVATE ferroglen_context webshell webshell_process webshell_warnings)
 
 set(_bridge_env ${E2E_ENV} BRIDGE_HARNESS=$<TARGET_FILE:bridge_harness>
   BRIDGE_PAGES=${CMAKE_CURRENT_SOURCE_DIR}/harness/bridge_pages)

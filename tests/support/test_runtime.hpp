@@ -77,8 +77,16 @@ class TestRuntime : public Runtime {
   Result<void> installMenu(const Menu& /*menu*/) override { return success(); }
   [[nodiscard]] std::string runningAppName() const override { return "test"; }
   Result<void> openAddress(const std::string& /*address*/) override { return Error{"no opener in tests"}; }
+  [[nodiscard]] BaseDirectories baseDirectories() const override { return bases; }
 
   RuntimeOptions options;
+  // What baseDirectories() answers; a test changes it before anything asks.
+  BaseDirectories bases{.home = "/home/tester",
+                        .data = "/home/tester/.local/share",
+                        .localData = "/home/tester/.local/share",
+                        .config = "/home/tester/.config",
+                        .cache = "/home/tester/.cache",
+                        .logs = "/home/tester/.local/state"};
 
  private:
   std::thread::id mainThread_ = std::this_thread::get_id();

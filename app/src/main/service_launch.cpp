@@ -27,7 +27,7 @@ const ServiceLaunch& uiDevServerLaunch() {
   return kLaunch;
 }
 
-void runServiceLaunch(const ServiceLaunch& launch, webshell::AppHandle app) {
+void runServiceLaunch(const ServiceLaunch& launch, const webshell::AppHandle& app) {
   auto shell = app.state<webshell::ShellState>();
   if (!shell) {
     std::fprintf(stderr, "%s\n", shell.error().message.c_str());

@@ -27,6 +27,6 @@ const ServiceLaunch& uiDevServerLaunch();
 // Runs on a launcher thread of its own: starts the service and forgets it.
 // A start error is dropped without a word; only a missing shell facility and
 // a refused thread are reported on standard error, and end this thread alone.
-void runServiceLaunch(const ServiceLaunch& launch, webshell::AppHandle app);
+void runServiceLaunch(const ServiceLaunch& launch, const webshell::AppHandle& app);
 
 }  // namespace ferroglen

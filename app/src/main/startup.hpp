@@ -9,7 +9,7 @@
 
 namespace ferroglen {
 
-inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+inline constexpr std::size_t kContextStackSize = std::size_t{8} * 1024 * 1024;
 
 // What start-up can be given instead of the product's own values. The program
 // passes none; the fault-injection harness of the test suite uses them to

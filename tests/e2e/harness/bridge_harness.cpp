@@ -18,6 +18,7 @@
 #include "webshell/app.hpp"
 #include "webshell/backend.hpp"
 #include "webshell/bridge.hpp"
+#include "webshell/shell.hpp"
 #include "webshell/standard_streams.hpp"
 
 const webshell::WebAssetTable& bridgeHarnessPages();
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
       .content = {.devAddress = std::nullopt, .frontendDir = std::string("bridge_pages")},
       .security = {},
       .packaging = {},
-      .facilities = {},
+      // As the product: the shell facility with its open setting.
+      .facilities = {{"shell", json{{"open", true}}}},
   };
   context.packageInfo.name = "Bridge Harness";
   context.packageInfo.version =
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
 
   webshell::Builder builder;
   builder.runtime(webshell::platformRuntimeFactory())
+      .facility(std::make_unique<webshell::ShellFacility>())
       .command("harness_report",
                [](const AppHandle&, const Invocation& inv, Reply reply) {
                  std::cout << "REPORT " << inv.arguments.dump(-1, ' ', false, json::error_handler_t::replace)

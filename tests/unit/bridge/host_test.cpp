@@ -47,6 +47,7 @@ class BridgeHostTest : public ::testing::Test {
     AppContext context;
     WindowSpec main{.label = "main", .title = "Harness"};
     context.appConfig.windows = {main};
+    context.appConfig.identifier = "org.webshell.host-test";
     context.appConfig.content.frontendDir = std::string("dist");
     context.permissionPolicy = std::move(policy);
     builder.runtime(testing::testRuntimeFactory(&runtime));
@@ -132,6 +133,18 @@ TEST_F(BridgeHostTest, AGrantReachesTheGroupAndAnUnknownOperationIsThenNotFound)
   EXPECT_EQ(send(request("event:listen"))->error, "Command event:listen is not implemented");
   // The same grant does not hold for a remote page.
   EXPECT_EQ(send(request("app:version"), "http://127.0.0.1:3000/")->error, "Command app:version not allowed by ACL");
+}
+
+TEST_F(BridgeHostTest, AGrantedPathOperationAnswersFromTheRuntimesDirectories) {
+  PermissionPolicy policy;
+  policy.allowed["path:resolve_directory"] = {
+      GrantEntry{.origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}}};
+  build(std::move(policy));
+  runtime->bases.cache = "/var/cache/tester";
+
+  EXPECT_EQ(send(request("path:resolve_directory", R"({"directory":"appCache"})"))->value,
+            nlohmann::json("/var/cache/tester/org.webshell.host-test"));
+  EXPECT_EQ(send(request("path:join", R"({"paths":["a","b"]})"))->error, "Command path:join not allowed by ACL");
 }
 
 TEST_F(BridgeHostTest, RegisteredCommandsAnswerAndRepliesFromOtherThreadsArePostedBack) {

@@ -13,6 +13,7 @@
 #include "webshell/context.hpp"
 #include "webshell/geometry.hpp"
 #include "webshell/groups.hpp"
+#include "webshell/paths.hpp"
 #include "webshell/result.hpp"
 
 namespace webshell {
@@ -78,6 +79,9 @@ class AppHandle {
   // Opens an address with the user's default application for it, through the
   // platform. Main thread; the caller has checked the address.
   Result<void> openAddress(const std::string& address) const;
+  // The application's per-user directories. Fails when the bundle identifier
+  // cannot name a directory.
+  [[nodiscard]] Result<PathService> paths() const;
 
  private:
   friend class App;

@@ -105,7 +105,7 @@ RuntimeCallbacks callbacksFor(const std::shared_ptr<AppState>& state) {
         return resolveAssetRequest(raw->context().webAssets, raw->root(), address);
       },
       .onBridgeMessage =
-          [weak](BridgeMessage message, BridgeResponder respond) {
+          [weak](const BridgeMessage& message, BridgeResponder respond) {
             if (auto s = weak.lock()) s->bridge().handle(s->handle(), message, std::move(respond));
           },
       .onWebProcessTerminated =

@@ -49,6 +49,10 @@ Result<void> AppHandle::openAddress(const std::string& address) const {
   return state_->runtime().openAddress(address);
 }
 
+Result<PathService> AppHandle::paths() const {
+  return PathService::create(state_->runtime().baseDirectories(), state_->context().appConfig.identifier);
+}
+
 // ---- Window -------------------------------------------------------------
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +17,7 @@
 #include "webshell/bridge.hpp"
 #include "webshell/geometry.hpp"
 #include "webshell/menu.hpp"
+#include "webshell/paths.hpp"
 #include "webshell/result.hpp"
 
 namespace webshell {
@@ -148,6 +148,9 @@ class Runtime {
   // Opens an address with the user's default application for it. The address
   // has been checked by the caller and is passed on as one argument.
   virtual Result<void> openAddress(const std::string& address) = 0;
+  // The platform's per-user base directories, fixed when the runtime is made
+  // (the core names the application's directories inside them). Any thread.
+  [[nodiscard]] virtual BaseDirectories baseDirectories() const = 0;
 };
 
 }  // namespace webshell

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/guard.hpp"
 #include "webshell/fatal.hpp"
 #include "webshell/threads.hpp"
 
@@ -44,13 +45,7 @@ void* threadMain(void* arg) {
   char name[16] = {};
   std::strncpy(name, start->name, sizeof name - 1);
   pthread_setname_np(pthread_self(), name);
-  try {
-    (*start->work)();
-  } catch (const std::exception& e) {
-    fatal(std::string("thread '") + start->name + "' panicked: " + e.what());
-  } catch (...) {
-    fatal(std::string("thread '") + start->name + "' panicked");
-  }
+  guarded(start->name, [start] { (*start->work)(); });
   return nullptr;
 }
 }  // namespace
@@ -75,11 +70,7 @@ Result<void> spawnDetached(std::function<void()> work) {
       &thread, nullptr,
       [](void* arg) -> void* {
         std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(arg));
-        try {
-          (*fn)();
-        } catch (const std::exception& e) {
-          fatal(std::string("thread panicked: ") + e.what());
-        }
+        guarded("a thread", [&fn] { (*fn)(); });
         return nullptr;
       },
       heap);

@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/guard.hpp"
@@ -57,13 +58,6 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
   });
 }
 
-std::string joinPath(const char* base, const std::string& leaf) {
-  char* joined = g_build_filename(base, leaf.c_str(), nullptr);
-  std::string out(joined);
-  g_free(joined);
-  return out;
-}
-
 }  // namespace
 
 GtkRuntime::GtkRuntime(RuntimeOptions options)
@@ -83,11 +77,23 @@ Result<void> GtkRuntime::init() {
   // the class to the capitalised program name, so this comes after it.
   gdk_set_program_class(options_.identifier.c_str());
 
-  // Persistent web data under the per-user directories named after the
-  // bundle identifier.
+  // The core's XDG table rather than GLib's own lookups: GLib keeps an
+  // XDG value that is relative, which the XDG rules say to ignore.
+  bases_ = xdgBaseDirectories(
+      [](std::string_view name) -> std::optional<std::string> {
+        const char* value = std::getenv(std::string(name).c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+      },
+      g_get_home_dir());
+  auto paths = PathService::create(bases_, options_.identifier);
+  if (!paths) return paths.error();
+
+  // Persistent web data under the application's own data and cache
+  // directories.
   dataManager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", joinPath(g_get_user_data_dir(), options_.identifier).c_str(), "base-cache-directory",
-      joinPath(g_get_user_cache_dir(), options_.identifier).c_str(), nullptr));
+      "base-data-directory", paths->directory(DirectoryKind::AppData).c_str(), "base-cache-directory",
+      paths->directory(DirectoryKind::AppCache).c_str(), nullptr));
   context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(dataManager_.get()));
 
   webkit_web_context_register_uri_scheme(context_.get(), options_.schemeName.c_str(), serveScheme, this, nullptr);
@@ -133,7 +139,7 @@ NativeWindow* GtkRuntime::find(std::string_view label) {
 
 void GtkRuntime::forget(const std::string& label) {
   // Keep the label alive past the erase: callbacks may hold a reference to it.
-  const std::string copy = label;
+  const std::string copy = label;  // NOLINT(performance-unnecessary-copy-initialization)
   windows_.erase(copy);
   if (options_.callbacks.onWindowDestroyed) options_.callbacks.onWindowDestroyed(copy);
 }
@@ -154,6 +160,7 @@ Result<void> GtkRuntime::openAddress(const std::string& address) {
   }
   return success();
 }
+BaseDirectories GtkRuntime::baseDirectories() const { return bases_; }
 
 std::string GtkRuntime::runningAppName() const {
   const char* name = g_get_application_name();

@@ -47,6 +47,7 @@ class GtkRuntime final : public Runtime {
   Result<void> installMenu(const Menu& menu) override;
   [[nodiscard]] std::string runningAppName() const override;
   Result<void> openAddress(const std::string& address) override;
+  [[nodiscard]] BaseDirectories baseDirectories() const override;
 
   [[nodiscard]] const RuntimeOptions& options() const { return options_; }
   [[nodiscard]] const std::optional<Menu>& menu() const { return menu_; }
@@ -59,6 +60,7 @@ class GtkRuntime final : public Runtime {
 
   RuntimeOptions options_;
   std::thread::id mainThread_;
+  BaseDirectories bases_;  // set by init(), then only read
   GObjectPtr<WebKitWebsiteDataManager> dataManager_;
   GObjectPtr<WebKitWebContext> context_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;

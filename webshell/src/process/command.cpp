@@ -74,7 +74,7 @@ template <class Line>
 void readLines(int fd, Channel& channel, std::string_view streamName) {
   // Large reads keep up with a child that writes as fast as it can; the
   // buffer lives on the heap because it is bigger than we want on a stack.
-  constexpr std::size_t kChunk = 128 * 1024;
+  constexpr std::size_t kChunk = std::size_t{128} * 1024;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   std::string pending;
   for (;;) {

@@ -22,14 +22,14 @@ std::optional<OperationGroup> ShellFacility::operations() const {
   group.operations = {kShellOperations.begin(), kShellOperations.end()};
   // Links that open in a new window go to `open`.
   group.pageScripts = {scripts::shellLinks()};
-  group.invoke = [](const AppHandle& app, const Invocation& call, Reply reply) {
+  group.invoke = [](const AppHandle& app, const Invocation& call, const Reply& reply) {
     auto shell = app.state<ShellState>();
     if (!shell.ok()) {
       reply(shell.error());
       return;
     }
     invokeShellOperation(
-        **shell, [app](std::function<void()> work) { app.post(std::move(work)); }, call, std::move(reply),
+        **shell, [app](std::function<void()> work) { app.post(std::move(work)); }, call, reply,
         [app](const std::string& address) { return app.openAddress(address); });
   };
   return group;

@@ -51,7 +51,7 @@ Result<pid_t> pidArgument(const Invocation& call) {
   return static_cast<pid_t>(pid);
 }
 
-void replyWith(const Reply& reply, Result<void> result) {
+void replyWith(const Reply& reply, const Result<void>& result) {
   if (result.ok()) {
     reply(json(nullptr));
   } else {
@@ -60,7 +60,7 @@ void replyWith(const Reply& reply, Result<void> result) {
 }
 
 // Runs a child to its end off the main thread and answers on the main thread.
-void execute(const PostToMain& post, process::Command command, Reply reply) {
+void execute(const PostToMain& post, const process::Command& command, const Reply& reply) {
   auto started = command.start();
   if (!started.ok()) {
     reply(started.error());
@@ -94,7 +94,7 @@ void execute(const PostToMain& post, process::Command command, Reply reply) {
 
 }  // namespace
 
-void invokeShellOperation(ShellState& state, const PostToMain& post, const Invocation& call, Reply reply,
+void invokeShellOperation(ShellState& state, const PostToMain& post, const Invocation& call, const Reply& reply,
                           const UriLauncher& platformOpen) {
   const json& a = call.arguments;
   if (call.operation == "open") {
@@ -114,7 +114,7 @@ void invokeShellOperation(ShellState& state, const PostToMain& post, const Invoc
     if (!command.ok()) {
       reply(command.error());
     } else if (call.operation == "execute") {
-      execute(post, std::move(command.value()), reply);
+      execute(post, command.value(), reply);
     } else {
       auto started = command->start();
       if (!started.ok()) {

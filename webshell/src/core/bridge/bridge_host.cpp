@@ -38,7 +38,7 @@ std::vector<OperationGroup> mergeGroups(std::vector<OperationGroup> in) {
 Reply onceOnMainThread(const AppHandle& app, BridgeResponder respond) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
   auto shared = std::make_shared<BridgeResponder>(std::move(respond));
-  return [app, answered, shared](Result<nlohmann::json> result) {
+  return [app, answered, shared](const Result<nlohmann::json>& result) {
     if (answered->exchange(true)) return;
     // Encoded here, on whichever thread answers: the backend only passes
     // the text on.

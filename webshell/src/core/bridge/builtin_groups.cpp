@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/bridge/group_table.hpp"
+#include "core/bridge/path_group.hpp"
 #include "core/bridge/resources.hpp"
 #include "core/bridge/scripts.hpp"
 #include "webshell/app.hpp"
@@ -150,6 +151,7 @@ std::map<std::string, Handler, std::less<>> resourceHandlers() {
 }
 
 std::map<std::string, Handler, std::less<>> handlersFor(std::string_view group) {
+  if (group == "path") return pathHandlers();
   if (group == "window") return windowHandlers();
   if (group == "app") return appHandlers();
   if (group == "image") return imageHandlers();
@@ -175,7 +177,7 @@ std::vector<OperationGroup> builtinGroups() {
         .operations = {entry.operations.begin(), entry.operations.end()},
         .pageScripts = scriptsFor(entry.name),
         .invoke =
-            [name, handlers](const AppHandle& app, const Invocation& inv, Reply reply) {
+            [name, handlers](const AppHandle& app, const Invocation& inv, const Reply& reply) {
               auto it = handlers->find(inv.operation);
               if (it == handlers->end()) {
                 reply(Error{"Command " + name + ":" + inv.operation + " is not implemented"});

@@ -1,0 +1,89 @@
+#pragma once
+
+// The application's per-user directories. The platform backend names its base
+// directories; the core joins each with the bundle identifier, so that every
+// backend lays the application's files out by the same rule.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "webshell/result.hpp"
+
+namespace webshell {
+
+// The platform's per-user base directories, all absolute. The two tables
+// below give them without a trailing "/".
+struct BaseDirectories {
+  std::string home;
+  std::string data;
+  std::string localData;  // data that does not roam between machines
+  std::string config;
+  std::string cache;
+  std::string logs;
+};
+
+// What a directory can be asked for by: a base directory of the platform, or
+// the application's own directory of that kind inside it.
+enum class DirectoryKind {
+  Home,
+  Data,
+  LocalData,
+  Config,
+  Cache,
+  Logs,
+  AppData,
+  AppLocalData,
+  AppConfig,
+  AppCache,
+  AppLogs,
+};
+
+// Every kind, in the order above.
+std::span<const DirectoryKind> allDirectoryKinds();
+// "home", "data", "localData", "config", "cache", "logs", "appData",
+// "appLocalData", "appConfig", "appCache", "appLogs".
+std::string_view directoryKindName(DirectoryKind kind);
+std::optional<DirectoryKind> directoryKindNamed(std::string_view name);
+
+// Reads one environment variable; nullopt when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// Linux, after the XDG base directory rules: XDG_DATA_HOME (default
+// ~/.local/share) for data and local data, XDG_CONFIG_HOME (~/.config),
+// XDG_CACHE_HOME (~/.cache), and XDG_STATE_HOME (~/.local/state) for logs,
+// the place XDG gives to logs and history. An empty or relative value is
+// ignored, as the rules say.
+BaseDirectories xdgBaseDirectories(const EnvironmentLookup& environment, std::string_view home);
+
+// macOS, the user's Library folders: Application Support for data, local data
+// and configuration, Caches, and Logs.
+BaseDirectories macosBaseDirectories(std::string_view home);
+
+// Fails unless the identifier can name a directory inside a base directory:
+// not empty, not "." or "..", and without "/" or NUL.
+Result<void> checkIdentifier(std::string_view identifier);
+
+// The directories of one application. Immutable; copy it freely.
+class PathService {
+ public:
+  // Fails when the identifier could leave its base directory or a base
+  // directory is not absolute.
+  static Result<PathService> create(BaseDirectories bases, std::string_view identifier);
+
+  [[nodiscard]] const std::string& identifier() const { return identifier_; }
+  [[nodiscard]] const BaseDirectories& bases() const { return bases_; }
+  // The base directory of a platform kind, or the application's directory:
+  // the base of that kind joined with the identifier.
+  [[nodiscard]] const std::string& directory(DirectoryKind kind) const;
+
+ private:
+  PathService() = default;
+  std::string identifier_;
+  BaseDirectories bases_;
+  BaseDirectories app_;  // home unused
+};
+
+}  // namespace webshell

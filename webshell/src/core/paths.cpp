@@ -1,0 +1,149 @@
+#include "webshell/paths.hpp"
+
+#include <array>
+
+namespace webshell {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::array kKinds{
+    DirectoryKind::Home,      DirectoryKind::Data,     DirectoryKind::LocalData, DirectoryKind::Config,
+    DirectoryKind::Cache,     DirectoryKind::Logs,     DirectoryKind::AppData,   DirectoryKind::AppLocalData,
+    DirectoryKind::AppConfig, DirectoryKind::AppCache, DirectoryKind::AppLogs,
+};
+constexpr std::array kNames{
+    "home"sv,    "data"sv,         "localData"sv, "config"sv,   "cache"sv,   "logs"sv,
+    "appData"sv, "appLocalData"sv, "appConfig"sv, "appCache"sv, "appLogs"sv,
+};
+static_assert(kKinds.size() == kNames.size());
+
+// The directory without trailing "/"s, keeping a lone one.
+std::string trimmed(std::string_view dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  return std::string(dir);
+}
+
+// base + "/" + leaf, with one separator between them.
+std::string under(std::string_view base, std::string_view leaf) {
+  std::string out = trimmed(base);
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out += leaf;
+  return out;
+}
+
+bool isAbsolute(std::string_view path) { return path.starts_with('/'); }
+
+}  // namespace
+
+std::span<const DirectoryKind> allDirectoryKinds() { return kKinds; }
+
+std::string_view directoryKindName(DirectoryKind kind) { return kNames.at(static_cast<std::size_t>(kind)); }
+
+std::optional<DirectoryKind> directoryKindNamed(std::string_view name) {
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (kNames[i] == name) return kKinds[i];
+  }
+  return std::nullopt;
+}
+
+BaseDirectories xdgBaseDirectories(const EnvironmentLookup& environment, std::string_view home) {
+  auto pick = [&](std::string_view variable, std::string_view fallback) {
+    if (auto value = environment(variable); value && isAbsolute(*value)) return trimmed(*value);
+    return under(home, fallback);
+  };
+  std::string data = pick("XDG_DATA_HOME", ".local/share");
+  return BaseDirectories{
+      .home = trimmed(home),
+      .data = data,
+      .localData = data,
+      .config = pick("XDG_CONFIG_HOME", ".config"),
+      .cache = pick("XDG_CACHE_HOME", ".cache"),
+      .logs = pick("XDG_STATE_HOME", ".local/state"),
+  };
+}
+
+BaseDirectories macosBaseDirectories(std::string_view home) {
+  std::string support = under(home, "Library/Application Support");
+  return BaseDirectories{
+      .home = trimmed(home),
+      .data = support,
+      .localData = support,
+      .config = support,
+      .cache = under(home, "Library/Caches"),
+      .logs = under(home, "Library/Logs"),
+  };
+}
+
+Result<void> checkIdentifier(std::string_view identifier) {
+  auto refuse = [&](std::string_view why) {
+    return Error{"the bundle identifier \"" + std::string(identifier) +
+                 "\" cannot name a directory: " + std::string(why)};
+  };
+  if (identifier.empty()) return Error{"the bundle identifier cannot name a directory: it is empty"};
+  if (identifier.find('\0') != std::string_view::npos) {
+    return Error{"the bundle identifier cannot name a directory: it contains NUL"};
+  }
+  if (identifier == "." || identifier == "..") return refuse("it names a base directory or its parent");
+  if (identifier.find('/') != std::string_view::npos) return refuse("it contains \"/\"");
+  return success();
+}
+
+Result<PathService> PathService::create(BaseDirectories bases, std::string_view identifier) {
+  if (auto r = checkIdentifier(identifier); !r) return r.error();
+  const std::pair<const std::string*, std::string_view> named[] = {
+      {&bases.home, "home"},
+      {&bases.data, "data"},
+      {&bases.localData, "local data"},
+      {&bases.config, "configuration"},
+      {&bases.cache, "cache"},
+      {&bases.logs, "logs"},
+  };
+  for (const auto& [dir, what] : named) {
+    if (!isAbsolute(*dir)) {
+      return Error{"the platform's " + std::string(what) + " directory is not an absolute path: \"" + *dir + "\""};
+    }
+  }
+  PathService service;
+  service.identifier_ = std::string(identifier);
+  service.app_ = BaseDirectories{
+      .home = {},
+      .data = under(bases.data, identifier),
+      .localData = under(bases.localData, identifier),
+      .config = under(bases.config, identifier),
+      .cache = under(bases.cache, identifier),
+      .logs = under(bases.logs, identifier),
+  };
+  service.bases_ = std::move(bases);
+  return service;
+}
+
+const std::string& PathService::directory(DirectoryKind kind) const {
+  switch (kind) {
+    case DirectoryKind::Home:
+      return bases_.home;
+    case DirectoryKind::Data:
+      return bases_.data;
+    case DirectoryKind::LocalData:
+      return bases_.localData;
+    case DirectoryKind::Config:
+      return bases_.config;
+    case DirectoryKind::Cache:
+      return bases_.cache;
+    case DirectoryKind::Logs:
+      return bases_.logs;
+    case DirectoryKind::AppData:
+      return app_.data;
+    case DirectoryKind::AppLocalData:
+      return app_.localData;
+    case DirectoryKind::AppConfig:
+      return app_.config;
+    case DirectoryKind::AppCache:
+      return app_.cache;
+    case DirectoryKind::AppLogs:
+      return app_.logs;
+  }
+  return bases_.home;  // not reached: the switch names every kind
+}
+
+}  // namespace webshell
