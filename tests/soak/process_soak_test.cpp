@@ -23,6 +23,7 @@
 
 #include "core/runtime.hpp"
 #include "webshell/process.hpp"
+#include "webshell/threads.hpp"
 
 namespace {
 
@@ -116,7 +117,7 @@ class FacilitySoak : public ::testing::Test {
     before_ = Footprint::now();
   }
   void TearDown() override {
-    wp::setThreadSpawner({});
+    webshell::setThreadSpawner({});
     EXPECT_TRUE(settlesTo(before_)) << "fds " << before_.fds << " -> " << Footprint::now().fds << ", threads "
                                     << before_.threads << " -> " << Footprint::now().threads << ", children "
                                     << before_.children << " -> " << Footprint::now().children;
@@ -191,7 +192,7 @@ TEST_F(FacilitySoak, RefusedThreadsAtEveryPointOfAStartLeaveNothingBehindAndLate
   for (int round = 0; round < kRounds; ++round) {
     const int refuse = 1 + round % 3;
     auto calls = std::make_shared<std::atomic<int>>(0);
-    wp::setThreadSpawner([calls, refuse](std::function<void()> work) -> webshell::Result<void> {
+    webshell::setThreadSpawner([calls, refuse](std::function<void()> work) -> webshell::Result<void> {
       if (++*calls == refuse) return webshell::Error{"Resource temporarily unavailable"};
       std::thread(std::move(work)).detach();
       return webshell::success();
@@ -200,7 +201,7 @@ TEST_F(FacilitySoak, RefusedThreadsAtEveryPointOfAStartLeaveNothingBehindAndLate
     ASSERT_FALSE(refused.ok()) << "round " << round;
     EXPECT_TRUE(wp::isThreadSpawnFailure(refused.error())) << refused.error().message;
 
-    wp::setThreadSpawner({});
+    webshell::setThreadSpawner({});
     auto fine = wp::Command("sh").args({"-c", "echo ok"}).start();
     ASSERT_TRUE(fine.ok()) << fine.error().message;
     std::string said;

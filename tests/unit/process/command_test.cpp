@@ -9,6 +9,7 @@
 #include <set>
 
 #include "process_fixture.hpp"
+#include "webshell/threads.hpp"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
@@ -353,7 +354,7 @@ TEST(Command, DroppingBothHandlesLeavesTheChildRunningAndItIsReaped) {
 
 class RefusedThreads : public ::testing::Test {
  protected:
-  void TearDown() override { wp::setThreadSpawner({}); }
+  void TearDown() override { webshell::setThreadSpawner({}); }
 };
 
 TEST_F(RefusedThreads, ARefusedThreadIsReportedAndNoChildStarts) {
@@ -362,7 +363,7 @@ TEST_F(RefusedThreads, ARefusedThreadIsReportedAndNoChildStarts) {
   for (int refused = 1; refused <= 3; ++refused) {
     SCOPED_TRACE(refused);
     auto calls = std::make_shared<std::atomic<int>>(0);
-    wp::setThreadSpawner([calls, refused](std::function<void()> work) -> webshell::Result<void> {
+    webshell::setThreadSpawner([calls, refused](std::function<void()> work) -> webshell::Result<void> {
       if (++*calls == refused) return webshell::Error{"Resource temporarily unavailable"};
       std::thread(std::move(work)).detach();
       return webshell::success();

@@ -39,9 +39,12 @@ TEST(OpenScope, TheDefaultPatternAdmitsTheFourPrefixesFollowedByTwoCharacters) {
       {"\nhttps://ab", false},
       {"xhttps://ab", false},
       {"https://a\nb", false},
+      {"https://a\rb", false},  // any Unicode line break ends what . matches
+      {"https://a\u2028b", false},
       {"", false},
       {std::string("https://ab\0--evil", 17), false},
       {"https://\xe9\xe9", false},  // not UTF-8
+      {"https://ab\xe9", false},    // not UTF-8 after a good start
   };
   for (const auto& c : cases) EXPECT_EQ(scope->allows(c.address), c.allowed) << '"' << c.address << '"';
 }
@@ -52,6 +55,39 @@ TEST(OpenScope, AHugeAddressIsDecidedWithoutCrashing) {
   EXPECT_TRUE(scope->allows("https://" + std::string(10'000'000, 'a')));
   EXPECT_TRUE(scope->allows("https://a" + std::string(10'000'000, '/')));
   EXPECT_FALSE(scope->allows("file://" + std::string(10'000'000, 'a')));
+}
+
+TEST(OpenScope, ACustomPatternIsSearchedWithUnicodeClasses) {
+  struct Case {
+    std::string pattern;
+    std::string address;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {R"(example\.com/)", "https://www.example.com/x", true},  // not anchored unless it says so
+      {R"(^example\.com/)", "https://www.example.com/x", false},
+      {R"(^tel:\d+$)", "tel:\u0663\u0664", true},  // Arabic-Indic digits
+      {R"(^x:\w$)", "x:\u00e9", true},
+      {R"(^x:\W$)", "x:\u00e9", false},
+  };
+  for (const auto& c : cases) {
+    auto scope = OpenScope::fromPattern(c.pattern);
+    ASSERT_TRUE(scope.ok()) << c.pattern << ": " << scope.error().message;
+    EXPECT_EQ(scope->allows(c.address), c.allowed) << c.pattern << " on " << c.address;
+  }
+}
+
+TEST(OpenScope, APatternThatReachesItsLimitsRefuses) {
+  // Exponential backtracking ends at the step limit.
+  auto nested = OpenScope::fromPattern("^(a+)+$");
+  ASSERT_TRUE(nested.ok());
+  EXPECT_FALSE(nested->allows(std::string(30, 'a') + "b"));
+  // A group repeated once per character takes frames in proportion to the
+  // address: on the heap, and refused at the heap limit, not a crash.
+  auto repeated = OpenScope::fromPattern("^(?:a|b)*$");
+  ASSERT_TRUE(repeated.ok());
+  EXPECT_TRUE(repeated->allows(std::string(1000, 'a')));
+  EXPECT_FALSE(repeated->allows(std::string(1'000'000, 'a')));
 }
 
 TEST(ShellSettings, OpenSettingSelectsThePattern) {
@@ -76,8 +112,8 @@ TEST(ShellSettings, OpenSettingSelectsThePattern) {
 }
 
 TEST(ShellSettings, MalformedSettingsFailTheBuild) {
-  for (const json& section :
-       {json{{"open", 1}}, json{{"open", "(unclosed"}}, json{{"opne", true}}, json::array({true}), json("open")}) {
+  for (const json& section : {json{{"open", 1}}, json{{"open", "(unclosed"}}, json{{"open", std::string("^a\0b", 4)}},
+                              json{{"opne", true}}, json::array({true}), json("open")}) {
     auto settings = webshell::parseShellSettings(section);
     EXPECT_FALSE(settings.ok()) << section.dump();
   }

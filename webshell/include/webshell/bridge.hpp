@@ -98,7 +98,7 @@ class BridgeKey {
   static constexpr std::size_t kBytes = 16;  // 128 bits
   static constexpr std::size_t kTextLength = kBytes * 2;
 
-  // From the kernel's random source (getrandom).
+  // From the system's random source.
   static Result<BridgeKey> generate();
   static BridgeKey fromBytes(const std::array<std::uint8_t, kBytes>& bytes);
 

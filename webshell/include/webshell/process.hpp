@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,11 +133,5 @@ class Command {
   std::vector<std::string> args_;
   std::optional<std::string> cwd_;
 };
-
-// How the facility creates its detached threads. Tests replace it to show
-// what happens when the system refuses a thread; an empty function restores
-// the default.
-using ThreadSpawner = std::function<Result<void>(std::function<void()> work)>;
-void setThreadSpawner(ThreadSpawner spawner);
 
 }  // namespace webshell::process

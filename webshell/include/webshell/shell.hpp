@@ -6,7 +6,7 @@
 //
 // Settings section "shell" (null or an object):
 //   "open": true       addresses must match kDefaultOpenPattern
-//   "open": "<regex>"  addresses must match this ECMAScript pattern
+//   "open": "<regex>"  addresses must match this Perl-compatible pattern
 //   "open": false, or absent, or no section: web content may open nothing
 // Any other key, or a value of another type, fails the build.
 //

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/guard.hpp"
+#include "platform/posix.hpp"
 #include "webshell/fatal.hpp"
 #include "webshell/threads.hpp"
 
@@ -34,6 +36,8 @@ void fatal(std::string_view report) {
 }
 
 namespace {
+std::string osError(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+
 struct ThreadStart {
   const char* name;
   const std::function<void()>* work;
@@ -41,10 +45,7 @@ struct ThreadStart {
 
 void* threadMain(void* arg) {
   auto* start = static_cast<ThreadStart*>(arg);
-  // Linux limits thread names to 15 bytes.
-  char name[16] = {};
-  std::strncpy(name, start->name, sizeof name - 1);
-  pthread_setname_np(pthread_self(), name);
+  platform::nameCurrentThread(start->name);
   guarded(start->name, [start] { (*start->work)(); });
   return nullptr;
 }
@@ -58,12 +59,13 @@ Result<void> runOnThreadAndJoin(const char* name, std::size_t stackSize, const s
   pthread_t thread{};
   if (err == 0) err = pthread_create(&thread, &attr, threadMain, &start);
   pthread_attr_destroy(&attr);
-  if (err != 0) return Error{std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"};
+  if (err != 0) return Error{osError(err)};
   pthread_join(thread, nullptr);
   return success();
 }
 
-Result<void> spawnDetached(std::function<void()> work) {
+namespace {
+Result<void> startDetached(std::function<void()> work) {
   auto* heap = new std::function<void()>(std::move(work));
   pthread_t thread{};
   int err = pthread_create(
@@ -76,10 +78,32 @@ Result<void> spawnDetached(std::function<void()> work) {
       heap);
   if (err != 0) {
     delete heap;
-    return Error{std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"};
+    return Error{osError(err)};
   }
   pthread_detach(thread);
   return success();
+}
+
+std::mutex spawnerMutex;
+ThreadSpawner& currentSpawner() {
+  static ThreadSpawner spawner;
+  return spawner;
+}
+}  // namespace
+
+void setThreadSpawner(ThreadSpawner spawner) {
+  std::lock_guard lock(spawnerMutex);
+  currentSpawner() = std::move(spawner);
+}
+
+Result<void> spawnDetached(std::function<void()> work) {
+  ThreadSpawner spawner;
+  {
+    std::lock_guard lock(spawnerMutex);
+    spawner = currentSpawner();
+  }
+  if (spawner) return spawner(std::move(work));
+  return startDetached(std::move(work));
 }
 
 }  // namespace webshell

@@ -1,8 +1,7 @@
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "process/internal.hpp"
+#include "webshell/threads.hpp"
 
 namespace webshell::process {
 
@@ -67,42 +66,12 @@ std::optional<Event> Receiver::recvFor(std::chrono::milliseconds timeout) {
 
 bool isThreadSpawnFailure(const Error& error) { return error.message.starts_with(kThreadSpawnFailure); }
 
-namespace {
-
-std::mutex spawnerMutex;
-ThreadSpawner& currentSpawner() {
-  static ThreadSpawner spawner;
-  return spawner;
-}
-
-Result<void> defaultSpawn(std::function<void()> work) {
-  try {
-    std::thread(std::move(work)).detach();
-    return success();
-  } catch (const std::system_error& e) {
-    return Error{std::string(kThreadSpawnFailure) + ": " + e.code().message()};
-  }
-}
-
-}  // namespace
-
-void setThreadSpawner(ThreadSpawner spawner) {
-  std::lock_guard lock(spawnerMutex);
-  currentSpawner() = std::move(spawner);
-}
-
 Result<void> spawnThread(std::function<void()> work) {
-  ThreadSpawner spawner;
-  {
-    std::lock_guard lock(spawnerMutex);
-    spawner = currentSpawner();
+  auto started = spawnDetached(std::move(work));
+  if (!started.ok() && !isThreadSpawnFailure(started.error())) {
+    return Error{std::string(kThreadSpawnFailure) + ": " + started.error().message};
   }
-  if (!spawner) return defaultSpawn(std::move(work));
-  auto result = spawner(std::move(work));
-  if (!result.ok() && !isThreadSpawnFailure(result.error())) {
-    return Error{std::string(kThreadSpawnFailure) + ": " + result.error().message};
-  }
-  return result;
+  return started;
 }
 
 }  // namespace webshell::process

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/posix.hpp"
 #include "process/internal.hpp"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -39,7 +40,7 @@ int raiseAboveStdio(int fd) {
 
 Result<Pipe> makePipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Error{"failed to create a pipe: " + systemError(errno)};
+  if (int error = platform::makeCloseOnExecPipe(fds)) return Error{"failed to create a pipe: " + systemError(error)};
   Pipe pipe{UniqueFd(raiseAboveStdio(fds[0])), UniqueFd(raiseAboveStdio(fds[1]))};
   if (!pipe.read.valid() || !pipe.write.valid()) return Error{"failed to create a pipe: " + systemError(errno)};
   return pipe;
@@ -182,7 +183,7 @@ class SpawnSetup {
     if (int rc = ::posix_spawn_file_actions_adddup2(&actions_, stderrWrite, STDERR_FILENO)) return rc;
     // Our own descriptors are all close-on-exec, but the toolkit and the web
     // engine hold many that may not be.
-    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1)) return rc;
+    if (int rc = platform::closeDescriptorsAboveStdio(attr_, actions_)) return rc;
     return 0;
   }
 
@@ -288,7 +289,8 @@ Result<Started> Command::start() const {
   err->write.reset();
 
   if (rc != 0) {
-    // glibc has already reaped a child whose chdir or exec failed.
+    // No child is left to reap: glibc reaps one whose chdir or exec failed,
+    // and macOS makes none.
     pump->setStart(Pump::Start::Failed);
     return Error{startErrorMessage(*this, rc)};
   }

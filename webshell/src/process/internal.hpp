@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "process/unique_fd.hpp"
@@ -47,7 +48,8 @@ struct ChildState {
   UniqueFd stdinWrite;
 };
 
-// Runs work on a detached thread through the current spawner.
+// Runs work on a detached thread (spawnDetached), with an error that
+// isThreadSpawnFailure recognises.
 Result<void> spawnThread(std::function<void()> work);
 
 }  // namespace webshell::process

@@ -1,45 +1,95 @@
-#include <glib.h>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "webshell/shell.hpp"
 
 namespace webshell {
 
-// GRegex (PCRE2) rather than std::regex: libstdc++'s matcher recurses once
-// per character and overflows the stack on an address of some 100 kB.
+namespace {
+
+// What one address may cost before the answer is no: PCRE2's own default
+// step count, pinned here, and the heap its backtracking frames may take.
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+constexpr std::uint32_t kHeapLimitKib = 16 * 1024;
+
+struct CodeFree {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct CompileContextFree {
+  void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
+};
+struct MatchContextFree {
+  void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+struct MatchDataFree {
+  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeFree>;
+using CompileContext = std::unique_ptr<pcre2_compile_context, CompileContextFree>;
+using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextFree>;
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
+
+std::string errorText(int code) {
+  std::array<PCRE2_UCHAR, 256> buffer{};
+  if (pcre2_get_error_message(code, buffer.data(), buffer.size()) < 0) return "unknown error";
+  return reinterpret_cast<const char*>(buffer.data());
+}
+
+}  // namespace
+
+// PCRE2 rather than std::regex: libstdc++'s matcher recurses once per
+// character and overflows the stack on an address of some 100 kB, while
+// PCRE2 (10.30 on) keeps its backtracking frames on the heap, within the
+// limit above. The options are those the pattern has always had: UTF-8,
+// Unicode classes for \w, \d and the like, and any Unicode line break ending
+// a line for ., ^ and $.
 class OpenScope::Matcher {
  public:
-  explicit Matcher(GRegex* regex) : regex_(regex) {}
-  Matcher(const Matcher&) = delete;
-  Matcher& operator=(const Matcher&) = delete;
-  ~Matcher() { g_regex_unref(regex_); }
+  Matcher(Code code, MatchContext context) : code_(std::move(code)), context_(std::move(context)) {}
 
   [[nodiscard]] bool matches(std::string_view text) const {
-    GError* error = nullptr;
-    const char* data = text.empty() ? "" : text.data();
-    gboolean found =
-        g_regex_match_full(regex_, data, static_cast<gssize>(text.size()), 0, G_REGEX_MATCH_DEFAULT, nullptr, &error);
-    // An error (invalid UTF-8, a match limit) is a refusal.
-    if (error) g_error_free(error);
-    return found && !error;
+    // Match data is per call: the compiled pattern and the context are
+    // shared by every thread that asks.
+    MatchData data(pcre2_match_data_create(1, nullptr));
+    if (!data) return false;
+    const char* subject = text.empty() ? "" : text.data();
+    int rc =
+        pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject), text.size(), 0, 0, data.get(), context_.get());
+    // Zero is a match with more groups than the data holds. Below zero is
+    // no match, invalid UTF-8 or a limit reached: each is a refusal.
+    return rc >= 0;
   }
 
  private:
-  GRegex* regex_;
+  Code code_;
+  MatchContext context_;
 };
 
 Result<OpenScope> OpenScope::fromPattern(std::string pattern) {
-  GError* error = nullptr;
-  GRegex* regex = g_regex_new(pattern.c_str(), G_REGEX_OPTIMIZE, G_REGEX_MATCH_DEFAULT, &error);
-  if (!regex) {
-    std::string message = "invalid open pattern \"" + pattern + "\": " + (error ? error->message : "unknown error");
-    if (error) g_error_free(error);
-    return Error{std::move(message)};
-  }
+  auto invalid = [&](const std::string& why) { return Error{"invalid open pattern \"" + pattern + "\": " + why}; };
+  if (pattern.find('\0') != std::string::npos) return invalid("it holds a NUL byte");
+
+  CompileContext compileContext(pcre2_compile_context_create(nullptr));
+  MatchContext matchContext(pcre2_match_context_create(nullptr));
+  if (!compileContext || !matchContext) return invalid("out of memory");
+  pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
+  pcre2_set_match_limit(matchContext.get(), kMatchLimit);
+  pcre2_set_heap_limit(matchContext.get(), kHeapLimitKib);
+
+  int errorCode = 0;
+  PCRE2_SIZE errorOffset = 0;
+  Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF | PCRE2_UCP,
+                          &errorCode, &errorOffset, compileContext.get()));
+  if (!code) return invalid(errorText(errorCode) + " at offset " + std::to_string(errorOffset));
+
   OpenScope scope;
   scope.pattern_ = std::move(pattern);
-  scope.matcher_ = std::make_shared<const Matcher>(regex);
+  scope.matcher_ = std::make_shared<const Matcher>(std::move(code), std::move(matchContext));
   return scope;
 }
 

@@ -1,23 +1,15 @@
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/posix.hpp"
 #include "webshell/bridge.hpp"
 
 namespace webshell {
 
 Result<BridgeKey> BridgeKey::generate() {
   std::array<std::uint8_t, kBytes> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error{std::string("cannot generate the bridge key: ") + std::strerror(errno)};
-    }
-    filled += static_cast<std::size_t>(n);
+  if (int error = platform::fillRandom(bytes.data(), bytes.size())) {
+    return Error{std::string("cannot generate the bridge key: ") + std::strerror(error)};
   }
   return fromBytes(bytes);
 }

@@ -1,0 +1,42 @@
+// Linux forms of the calls in posix.hpp.
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix.hpp"
+
+namespace webshell::platform {
+
+int makeCloseOnExecPipe(int (&fds)[2]) { return ::pipe2(fds, O_CLOEXEC) == 0 ? 0 : errno; }
+
+int closeDescriptorsAboveStdio(posix_spawnattr_t& /*attr*/, posix_spawn_file_actions_t& actions) {
+  return ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+}
+
+void nameCurrentThread(const char* name) {
+  // Linux refuses a name longer than 15 bytes rather than cutting it.
+  char cut[16] = {};
+  std::strncpy(cut, name, sizeof cut - 1);
+  ::pthread_setname_np(::pthread_self(), cut);
+}
+
+int fillRandom(void* buffer, std::size_t size) {
+  auto* next = static_cast<unsigned char*>(buffer);
+  while (size > 0) {
+    ssize_t n = ::getrandom(next, size, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    next += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace webshell::platform
