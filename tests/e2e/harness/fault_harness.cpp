@@ -5,9 +5,10 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "main/startup.hpp"
-#include "webshell/process.hpp"
+#include "webshell/threads.hpp"
 
 namespace {
 
@@ -36,10 +37,15 @@ int main(int argc, char** argv) {
   } else if (fault == "setup") {
     seams.adjustContext = [](webshell::AppContext& ctx) { ctx.appConfig.windows[0].label = "Main"; };
   } else if (fault == "spawn") {
-    // Every thread the shell-command facility asks for is refused, so each
-    // launcher reports and the window stays up.
-    webshell::process::setThreadSpawner(
-        [](const std::function<void()>& /*work*/) -> webshell::Result<void> { return webshell::Error{"injected"}; });
+    // The launchers start from the main thread; every thread the shell
+    // facility then asks for on them is refused, so each launcher reports
+    // and the window stays up.
+    webshell::setThreadSpawner(
+        [main = std::this_thread::get_id()](std::function<void()> work) -> webshell::Result<void> {
+          if (std::this_thread::get_id() != main) return webshell::Error{"injected"};
+          std::thread(std::move(work)).detach();
+          return webshell::success();
+        });
   } else if (fault != "none") {
     std::cerr << "unknown fault " << fault << "\n";
     return 2;
