@@ -235,7 +235,7 @@ class StarvedLimits(unittest.TestCase):
             finally:
                 if proc.poll() is None:
                     proc.kill()
-                    proc.communicate()
+                proc.communicate()
 
     def test_a_limit_below_the_engines_floor_ends_with_101_naming_it_and_one_above_starts(self):
         with Display() as display:
@@ -243,6 +243,10 @@ class StarvedLimits(unittest.TestCase):
                 self.starved(display, resource.RLIMIT_NOFILE, 16,
                              "open files (RLIMIT_NOFILE, ulimit -n) is 16, below the 21 that the web engine needs "
                              "to start")
+                if SANITIZED:
+                    # The sanitizers' own checks open pipes: near the floor
+                    # they fail where the engine would not.
+                    self.skipTest("a sanitizer needs descriptors of its own")
                 self.starts(display, resource.RLIMIT_NOFILE, 24)
             with self.subTest(limit="address space"):
                 if SANITIZED:
