@@ -13,6 +13,9 @@ foreach(_case
     a_wrong_key_gets_no_answer_and_one_stderr_line_each
     links_with_a_blank_target_open_nothing_others_are_left_alone
     a_drag_region_neither_moves_nor_maximizes_the_window
+    granted_a_drag_region_moves_the_window_and_a_double_click_toggles_maximize
+    granted_print_opens_the_engines_print_dialog_and_answers_without_waiting_for_it
+    granted_scopes_run_what_they_name_spawned_lines_arrive_in_order_and_events_round_trip
     a_remote_loopback_page_is_refused_application_commands
     a_page_is_judged_by_its_own_address_while_a_navigation_is_pending
     a_burst_of_requests_is_all_answered_and_memory_returns)
@@ -21,3 +24,7 @@ foreach(_case
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(e2e.bridge.${_case} PROPERTIES LABELS e2e TIMEOUT 180 ENVIRONMENT "${_bridge_env}")
 endforeach()
+# Its leak report needs whole stacks to be told apart (lsan.supp).
+set_property(TEST e2e.bridge.granted_print_opens_the_engines_print_dialog_and_answers_without_waiting_for_it
+  APPEND PROPERTY ENVIRONMENT
+  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0")

@@ -34,12 +34,12 @@ def refused(text):
 
 
 class Harness:
-    def __init__(self, display, target):
+    def __init__(self, display, target, args=()):
         self.display = display
         self.home = tempfile.TemporaryDirectory(prefix="e2e-bridge-")
         env = dict(display.env, XDG_DATA_HOME=self.home.name + "/data", XDG_CACHE_HOME=self.home.name + "/cache",
                    XDG_CONFIG_HOME=self.home.name + "/config")
-        self.proc = subprocess.Popen([str(HARNESS), target], env=env, cwd=self.home.name,
+        self.proc = subprocess.Popen([str(HARNESS), *args, target], env=env, cwd=self.home.name,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.reports = queue.Queue()
         self.stderr_lines = []
@@ -119,8 +119,8 @@ class Harness:
 
 
 class Bridge(unittest.TestCase):
-    def run_page(self, display, target):
-        harness = Harness(display, target)
+    def run_page(self, display, target, granted=False):
+        harness = Harness(display, target, ["--granted"] if granted else [])
         self.addCleanup(harness.kill)
         return harness
 
@@ -215,6 +215,85 @@ class Bridge(unittest.TestCase):
             self.assertEqual(xwininfo(display, wid), before)
             state = display.x(["xprop", "-id", wid, "_NET_WM_STATE"]).decode()
             self.assertNotIn("MAXIMIZED", state)
+            self.assertEqual(h.close(), 0)
+
+    def drag(self, display, wid, at, by, steps=10):
+        """Presses at a point of the window, moves by a distance in screen
+        coordinates (the window may move under the pointer), releases."""
+        origin = xwininfo(display, wid)
+        x, y = origin["x"] + at[0], origin["y"] + at[1]
+        display.x(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"], check=True)
+        for step in range(1, steps + 1):
+            display.x(["xdotool", "mousemove", str(x + by[0] * step // steps), str(y + by[1] * step // steps)])
+            time.sleep(0.03)
+        display.x(["xdotool", "mouseup", "1"], check=True)
+
+    def test_granted_a_drag_region_moves_the_window_and_a_double_click_toggles_maximize(self):
+        with Display() as display:
+            h = self.run_page(display, "drag.html", granted=True)
+            h.next_report("ready")
+            wid = h.window()
+            time.sleep(0.5)  # let the window manager place it
+            before = xwininfo(display, wid)
+
+            self.drag(display, wid, (400, 300), (200, 150))
+            wait_for(lambda: xwininfo(display, wid) != before, 10)
+            time.sleep(0.3)  # the last moves may still be on their way
+            moved = xwininfo(display, wid)
+            self.assertEqual((moved["x"] - before["x"], moved["y"] - before["y"]), (200, 150))
+            self.assertEqual((moved["width"], moved["height"]), (before["width"], before["height"]))
+
+            def maximized():
+                return "MAXIMIZED_HORZ" in display.x(["xprop", "-id", wid, "_NET_WM_STATE"]).decode()
+
+            for expected in (True, False):
+                time.sleep(1.0)  # apart from the last click, so as not to make a triple click
+                display.x(["xdotool", "mousemove", "--window", wid, "400", "300", "click", "--repeat", "2",
+                           "--delay", "60", "1"], check=True)
+                wait_for(lambda: maximized() == expected, 10)
+            self.assertEqual([r for r in h.drain() if r["name"] == "unhandled"], [])
+            self.assertEqual(h.close(), 0)
+
+    def test_granted_print_opens_the_engines_print_dialog_and_answers_without_waiting_for_it(self):
+        with Display() as display:
+            h = self.run_page(display, "print.html", granted=True)
+            # Both answers come while the dialog is open: the first has started
+            # the operation, the second finds it under way.
+            results = h.next_report("results")
+            self.assertEqual(results["first"], {"ok": True, "value": None})
+            self.assertEqual(results["second"], refused("a print dialog is open for this window already"))
+            main = int(h.window())  # xdotool gives it in decimal
+            dialogs = wait_for(lambda: [w for w in h.top_level_windows() if int(w, 16) != main], 30)
+            self.assertEqual(len(dialogs), 1)
+            props = display.x(["xprop", "-id", dialogs[0], "_NET_WM_WINDOW_TYPE", "WM_TRANSIENT_FOR"]).decode()
+            self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", props)
+            self.assertIn(hex(main), props)
+            close_window(display, dialogs[0])
+            wait_for(lambda: len(h.top_level_windows()) == 1, 10)
+            self.assertEqual(h.close(), 0)
+
+    def test_granted_scopes_run_what_they_name_spawned_lines_arrive_in_order_and_events_round_trip(self):
+        with Display() as display:
+            h = self.run_page(display, "granted.html", granted=True)
+            results = h.next_report("results")
+            h.next_report("done")
+            scope_refusal = "program not allowed on the configured shell scope: "
+            self.assertEqual(results["hello"],
+                             {"ok": True, "value": {"code": 0, "signal": None, "stdout": "hello\n", "stderr": ""}})
+            self.assertEqual(results["other_args"], refused(scope_refusal + "hello"))
+            self.assertEqual(results["unnamed"], refused(scope_refusal + "sh"))
+            self.assertEqual(results["denied"], refused(scope_refusal + "denied"))
+            # A page names a scope entry, never a program.
+            self.assertEqual(results["program"], refused("invalid arguments for shell execute: name"))
+
+            self.assertEqual(results["spawned"], {"pid": "number", "channel": "number"})
+            items = results["items"]
+            self.assertEqual([i["stdout"] for i in items if "stdout" in i], ["one", "two", "three"])
+            self.assertEqual([i["stderr"] for i in items if "stderr" in i], ["oops"])
+            self.assertEqual(items[-1], {"terminated": {"code": 7, "signal": None}})
+
+            self.assertEqual(results["pongs"], [{"n": 1}, {"n": 2}])
+            self.assertFalse(results["bad_event"]["ok"])
             self.assertEqual(h.close(), 0)
 
     def serve_pages(self):

@@ -8,9 +8,12 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/runtime.hpp"
 #include "webshell/app.hpp"
@@ -74,12 +77,45 @@ class TestRuntime : public Runtime {
   Result<void> setSize(std::string_view /*label*/, LogicalSize /*size*/) override { return success(); }
   Result<void> closeWindow(std::string_view /*label*/) override { return success(); }
   Result<void> reloadWebview(std::string_view /*label*/) override { return success(); }
+
+  // A window's state is what a test put in `windows`, as the changes since
+  // then left it; a window the test never described is shown and resizable.
+  Result<WindowState> windowState(std::string_view label) override {
+    auto it = windows.find(label);
+    if (it == windows.end()) return WindowState{.visible = true};
+    return it->second;
+  }
+  Result<void> changeWindow(std::string_view label, const WindowChange& change) override {
+    changes.emplace_back(std::string(label), change);
+    auto it = windows.find(label);
+    if (it == windows.end()) it = windows.emplace(std::string(label), WindowState{.visible = true}).first;
+    WindowState& w = it->second;
+    std::visit(
+        [&w](const auto& c) {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<C, SetPosition>) w.outerPosition = c.outer;
+          if constexpr (std::is_same_v<C, SetResizable>) w.resizable = c.resizable;
+          if constexpr (std::is_same_v<C, SetFullscreen>) w.fullscreen = c.fullscreen;
+          if constexpr (std::is_same_v<C, SetMaximized>) w.maximized = c.maximized;
+          if constexpr (std::is_same_v<C, SetMinimized>) w.minimized = c.minimized;
+          if constexpr (std::is_same_v<C, SetVisible>) w.visible = c.visible;
+        },
+        change);
+    return success();
+  }
+  Result<void> printWebview(std::string_view label) override {
+    printed.emplace_back(label);
+    return success();
+  }
   Result<void> installMenu(const Menu& /*menu*/) override { return success(); }
   [[nodiscard]] std::string runningAppName() const override { return "test"; }
   Result<void> openAddress(const std::string& /*address*/) override { return Error{"no opener in tests"}; }
   [[nodiscard]] BaseDirectories baseDirectories() const override { return bases; }
 
   RuntimeOptions options;
+  std::map<std::string, WindowState, std::less<>> windows;
+  std::vector<std::pair<std::string, WindowChange>> changes;
+  std::vector<std::string> printed;
   // What baseDirectories() answers; a test changes it before anything asks.
   BaseDirectories bases{.home = "/home/tester",
                         .data = "/home/tester/.local/share",

@@ -2,7 +2,8 @@
 // the process and returns a promise of its answer. It is injected into the top
 // frame before the page's own scripts, and the process calls this function
 // expression with its settings: {handler, key}. The function is
-// window.webshell.invoke; the object is frozen and cannot be replaced.
+// window.webshell.invoke, beside two helpers for response channels and
+// events built on it; the object is frozen and cannot be replaced.
 //
 // The wire text is the key, a line feed, then {"command": ..., "args": ...}.
 // A refusal rejects the promise with the refusal's text as a plain string.
@@ -28,8 +29,28 @@
     return post(body).then(undefined, (e) => Promise.reject(textOf(e)));
   }
 
+  // Collects a response channel until it closes: onItem(item) for each item
+  // in order, then onDropped(count) when items did not fit after them.
+  // Resolves once the channel has closed; rejects with a refusal's text.
+  async function receive(id, onItem, onDropped) {
+    for (;;) {
+      const batch = await invoke('channel:fetch', { id: id, wait: true });
+      for (const item of batch.items) onItem(item);
+      if (batch.dropped > 0 && onDropped) onDropped(batch.dropped);
+      if (batch.closed) return;
+    }
+  }
+
+  // Listens to an event: handler(payload, name) for each one. Resolves with
+  // a function that stops listening.
+  async function listen(event, handler) {
+    const answer = await invoke('event:listen', { event: event });
+    receive(answer.id, (item) => handler(item.payload, item.event)).catch(() => {});
+    return () => invoke('event:unlisten', { id: answer.id });
+  }
+
   Object.defineProperty(window, 'webshell', {
-    value: Object.freeze({ invoke: invoke }),
+    value: Object.freeze({ invoke: invoke, receive: receive, listen: listen }),
     writable: false,
     enumerable: false,
     configurable: false,

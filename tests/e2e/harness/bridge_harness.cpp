@@ -6,10 +6,18 @@
 //   harness_echo {...}            answers with its arguments
 // The harness adds two grants to the policy: harness_report for any remote
 // loopback page, and harness_echo for the remote page "navigating.html" only.
+// It registers the shell facility as the product does.
 //
-//   bridge_harness <page.html | http://127.0.0.1:PORT/...>
+// With --granted it also grants its own pages in the window "main" what the
+// framework's page scripts send (drag regions, print), the event group, and
+// the shell's execute, spawn, stdin_write and kill under one scope (see
+// kShellScope). The process answers every event "ping" with an event "pong"
+// whose payload is the ping's payload.
+//
+//   bridge_harness [--granted] <page.html | http://127.0.0.1:PORT/...>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -49,11 +57,49 @@ json memoryKiB() {
   return json{{"pss", pss}, {"anonymous", anonymous}, {"pss_own", pssAnon + pssShmem}};
 }
 
+// What a granted page may run: one entry with fixed arguments, one script,
+// and one entry that a deny entry takes back.
+const webshell::ScopeRule kShellScope{
+    .allow =
+        {
+            json{{"name", "hello"}, {"cmd", "/bin/echo"}, {"args", {"hello"}}},
+            json{{"name", "lines"},
+                 {"cmd", "/bin/sh"},
+                 {"args", {"-c", "echo one; echo oops >&2; echo two; echo three; exit 7"}}},
+            json{{"name", "denied"}, {"cmd", "/bin/echo"}, {"args", true}},
+        },
+    .deny = {json{{"name", "denied"}}},
+};
+constexpr std::uint64_t kShellScopeId = 1;
+
+void grantFrameworkOperations(webshell::PermissionPolicy& policy) {
+  const auto own = [](std::optional<std::uint64_t> scope = {}) {
+    return std::vector{webshell::GrantEntry{.origin = webshell::OwnContentCondition{},
+                                            .windowPatterns = {"main"},
+                                            .webviewPatterns = {},
+                                            .scopeId = scope}};
+  };
+  for (const char* command :
+       {"window:start_dragging", "window:internal_toggle_maximize", "window:is_maximized", "window:outer_position",
+        "webview:print", "event:listen", "event:unlisten", "event:emit", "shell:stdin_write", "shell:kill"}) {
+    policy.allowed[command] = own();
+  }
+  policy.allowed["shell:execute"] = own(kShellScopeId);
+  policy.allowed["shell:spawn"] = own(kShellScopeId);
+  policy.commandScopes[kShellScopeId] = kShellScope;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   webshell::ensureStandardStreams();
-  const std::string target = argc > 1 ? argv[1] : "index.html";
+  bool granted = false;
+  int first = 1;
+  if (argc > 1 && std::strcmp(argv[1], "--granted") == 0) {
+    granted = true;
+    first = 2;
+  }
+  const std::string target = argc > first ? argv[first] : "index.html";
 
   webshell::WindowSpec window{.label = "main", .title = "Bridge Harness", .size = {800, 600}};
   if (target.starts_with("http://")) {
@@ -91,9 +137,20 @@ int main(int argc, char** argv) {
                            .webviewPatterns = {},
                            .scopeId = {}}};
 
+  if (granted) grantFrameworkOperations(context.permissionPolicy);
+
   webshell::Builder builder;
   builder.runtime(webshell::platformRuntimeFactory())
       .facility(std::make_unique<webshell::ShellFacility>())
+      .setup([granted](webshell::App& app) -> webshell::Result<void> {
+        if (!granted) return webshell::success();
+        auto handle = app.handle();
+        auto listening = handle.listen("ping", [handle](const webshell::PageEvent& event) {
+          if (auto r = handle.emit("pong", event.payload); !r) std::cerr << "pong: " << r.error().message << "\n";
+        });
+        if (!listening) return listening.error();
+        return webshell::success();
+      })
       .command("harness_report",
                [](const AppHandle&, const Invocation& inv, Reply reply) {
                  std::cout << "REPORT " << inv.arguments.dump(-1, ' ', false, json::error_handler_t::replace)

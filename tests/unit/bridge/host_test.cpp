@@ -7,84 +7,11 @@
 #include <regex>
 #include <thread>
 
-#include "core/runtime.hpp"
-#include "support/test_runtime.hpp"
-#include "webshell/app.hpp"
-#include "webshell/bridge.hpp"
+#include "bridge_fixture.hpp"
 
 namespace webshell {
 
 namespace {
-
-class RecordingRuntime final : public testing::TestRuntime {
- public:
-  using TestRuntime::TestRuntime;
-
-  Result<void> createWindow(const NativeWindowParams& params) override {
-    scripts.assign(params.initScripts.begin(), params.initScripts.end());
-    return success();
-  }
-  Result<void> setTitle(std::string_view /*label*/, std::string_view t) override {
-    titles.emplace_back(t);
-    return success();
-  }
-  void runPosted() { drainPosted(1); }
-
-  std::vector<std::string> scripts;
-  std::vector<std::string> titles;
-};
-
-// What one message got back: nothing yet, a value, or an error text.
-struct Answer {
-  bool answered = false;
-  std::optional<nlohmann::json> value;
-  std::optional<std::string> error;
-};
-
-class BridgeHostTest : public ::testing::Test {
- protected:
-  void build(PermissionPolicy policy, Builder builder = Builder()) {
-    AppContext context;
-    WindowSpec main{.label = "main", .title = "Harness"};
-    context.appConfig.windows = {main};
-    context.appConfig.identifier = "org.webshell.host-test";
-    context.appConfig.content.frontendDir = std::string("dist");
-    context.permissionPolicy = std::move(policy);
-    builder.runtime(testing::testRuntimeFactory(&runtime));
-    auto built = std::move(builder).build(std::move(context));
-    ASSERT_TRUE(built) << built.error().message;
-    app.emplace(std::move(built.value()));
-    runtime->options.callbacks.onFirstEvent();
-
-    // The key reaches pages only inside the bridge script's settings.
-    ASSERT_FALSE(runtime->scripts.empty());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(runtime->scripts[0], m, std::regex(R"re("key":"([0-9a-f]{32})")re")));
-    key = m[1];
-  }
-
-  std::shared_ptr<Answer> send(const std::string& body, const std::string& page = "webshell://localhost/") {
-    auto answer = std::make_shared<Answer>();
-    runtime->options.callbacks.onBridgeMessage(
-        BridgeMessage{.windowLabel = "main", .webviewLabel = "main", .pageUrl = page, .body = body},
-        [answer](const BridgeReply& r) {
-          answer->answered = true;
-          if (r.kind == BridgeReply::Kind::Value) {
-            answer->value = nlohmann::json::parse(r.text);
-          } else {
-            answer->error = r.text;
-          }
-        });
-    return answer;
-  }
-  std::string request(std::string_view command, std::string_view args = "{}") {
-    return key + "\n" + R"({"command":")" + std::string(command) + R"(","args":)" + std::string(args) + "}";
-  }
-
-  RecordingRuntime* runtime = nullptr;
-  std::optional<App> app;
-  std::string key;
-};
 
 TEST_F(BridgeHostTest, InjectsTheBridgeFirstThenTheGroupsPageScripts) {
   build(PermissionPolicy{});
@@ -130,7 +57,7 @@ TEST_F(BridgeHostTest, AGrantReachesTheGroupAndAnUnknownOperationIsThenNotFound)
             "Command window:set_title: \"title\" must be a string");
   EXPECT_EQ(send(request("app:version"))->value, nlohmann::json("0.0.0"));
   EXPECT_EQ(send(request("window:no_such_operation"))->error, "Command window:no_such_operation not found");
-  EXPECT_EQ(send(request("event:listen"))->error, "Command event:listen is not implemented");
+  EXPECT_EQ(send(request("event:listen"))->error, "Command event:listen: \"event\" must be an event name");
   // The same grant does not hold for a remote page.
   EXPECT_EQ(send(request("app:version"), "http://127.0.0.1:3000/")->error, "Command app:version not allowed by ACL");
 }

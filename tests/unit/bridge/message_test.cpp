@@ -31,6 +31,10 @@ TEST(DecodeBridgeRequest, NamesTheThreeKindsOfRequest) {
   auto channel = decodeBridgeRequest(R"({"command":"channel:fetch","args":{"id":42}})");
   ASSERT_TRUE(channel);
   EXPECT_EQ(std::get<ChannelCollectRequest>(*channel).channelId, 42u);
+  EXPECT_FALSE(std::get<ChannelCollectRequest>(*channel).wait);
+  auto waiting = decodeBridgeRequest(R"({"command":"channel:fetch","args":{"id":42,"wait":true}})");
+  ASSERT_TRUE(waiting);
+  EXPECT_TRUE(std::get<ChannelCollectRequest>(*waiting).wait);
 }
 
 TEST(DecodeBridgeRequest, RefusesBadInputWithAClearTextThatDoesNotEchoIt) {
@@ -58,6 +62,8 @@ TEST(DecodeBridgeRequest, RefusesBadInputWithAClearTextThatDoesNotEchoIt) {
       {R"({"command":"x","args":[1]})", "Invalid bridge message: \"args\" must be an object"},
       {R"({"command":"x","args":"str"})", "Invalid bridge message: \"args\" must be an object"},
       {R"({"command":"channel:fetch","args":{}})", "Invalid bridge message: \"args.id\" must be a channel number"},
+      {R"({"command":"channel:fetch","args":{"id":1,"wait":1}})",
+       "Invalid bridge message: \"args.wait\" must be a boolean"},
       {R"({"command":"channel:fetch","args":{"id":-1}})",
        "Invalid bridge message: \"args.id\" must be a channel number"},
       {R"({"command":"channel:fetch","args":{"id":"1"}})",

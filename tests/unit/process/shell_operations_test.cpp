@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bridge/channels.hpp"
 #include "process/shell_operations.hpp"
 #include "process_fixture.hpp"
 
@@ -13,47 +14,178 @@ namespace {
 using nlohmann::json;
 using webshell::Invocation;
 using webshell::Result;
+using webshell::ScopeRule;
 
-// Calls one operation and waits for its one reply. Work posted to the main
-// thread runs at once, on the posting thread.
-Result<json> call(webshell::ShellState& shell, const std::string& operation, json arguments) {
-  std::promise<Result<json>> replied;
-  auto future = replied.get_future();
-  auto replies = std::make_shared<int>(0);
-  webshell::invokeShellOperation(
-      shell, [](std::function<void()> work) { work(); },
-      Invocation{
-          .operation = operation, .arguments = std::move(arguments), .windowLabel = "main", .webviewLabel = "main"},
-      [&replied, replies](Result<json> result) {
-        if (++*replies == 1) {
-          replied.set_value(std::move(result));
-        } else {
-          ADD_FAILURE() << "replied twice";
-        }
-      });
-  if (future.wait_for(20s) != std::future_status::ready) return webshell::Error{"no reply"};
-  return future.get();
+// ---- The decision ------------------------------------------------------------
+
+TEST(ShellScope, OnlyAnAllowEntryThatNoDenyEntryMatchesSaysWhatRuns) {
+  const json echo = {{"name", "echo"}, {"cmd", "/bin/echo"}, {"args", {"hello"}}};
+  const json anyLs = {{"name", "ls"}, {"cmd", "ls"}, {"args", true}, {"cwd", "/tmp"}};
+  const json bare = {{"name", "date"}, {"cmd", "date"}};
+  const std::vector<ScopeRule> granted = {{.allow = {echo, bare}, .deny = {}}, {.allow = {anyLs}, .deny = {}}};
+  const std::string refused = "program not allowed on the configured shell scope: ";
+  using Line = webshell::ShellCommandLine;
+  struct Case {
+    const char* what;
+    std::vector<ScopeRule> scopes;
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<Line> runs;  // nullopt: refused with `error`
+    std::string error = {};
+  };
+  const std::vector<Case> cases = {
+      {"exact arguments", granted, "echo", {"hello"}, Line{"/bin/echo", {"hello"}, {}}},
+      {"other arguments", granted, "echo", {"bye"}, {}, refused + "echo"},
+      {"no arguments for a fixed list", granted, "echo", {}, {}, refused + "echo"},
+      {"any arguments, the entry's directory", granted, "ls", {"-l", "x"}, Line{"ls", {"-l", "x"}, "/tmp"}},
+      {"no \"args\": none at all", granted, "date", {}, Line{"date", {}, {}}},
+      {"no \"args\": none at all, refused with some", granted, "date", {"-u"}, {}, refused + "date"},
+      {"a program's own name is no entry", granted, "/bin/echo", {"hello"}, {}, refused + "/bin/echo"},
+      {"no scope at all", {}, "echo", {"hello"}, {}, refused + "echo"},
+      {"deny by name beats allow in another scope",
+       {granted[0], ScopeRule{.allow = {}, .deny = {{{"name", "echo"}}}}},
+       "echo",
+       {"hello"},
+       {},
+       refused + "echo"},
+      {"deny with arguments refuses only those",
+       {granted[1], ScopeRule{.allow = {}, .deny = {{{"name", "ls"}, {"args", {"/root"}}}}}},
+       "ls",
+       {"/tmp"},
+       Line{"ls", {"/tmp"}, "/tmp"}},
+      {"deny with arguments, matched",
+       {granted[1], ScopeRule{.allow = {}, .deny = {{{"name", "ls"}, {"args", {"/root"}}}}}},
+       "ls",
+       {"/root"},
+       {},
+       refused + "ls"},
+      {"an allow entry without cmd",
+       {ScopeRule{.allow = {{{"name", "x"}}}, .deny = {}}},
+       "x",
+       {},
+       {},
+       "invalid shell scope entry: allowing x needs \"cmd\""},
+      {"a malformed entry refuses every request",
+       {granted[0], ScopeRule{.allow = {{{"name", "y"}, {"cmd", "y"}, {"arg", true}}}, .deny = {}}},
+       "echo",
+       {"hello"},
+       {},
+       "invalid shell scope entry: unknown key \"arg\""},
+      {"args that are neither a list nor true",
+       {ScopeRule{.allow = {{{"name", "x"}, {"cmd", "x"}, {"args", false}}}, .deny = {}}},
+       "x",
+       {},
+       {},
+       "invalid shell scope entry: \"args\" of x must be a list of texts or true"},
+      {"an entry that is not an object",
+       {ScopeRule{.allow = {}, .deny = {json("echo")}}},
+       "echo",
+       {},
+       {},
+       "invalid shell scope entry: not an object"},
+  };
+  for (const auto& c : cases) {
+    auto line = webshell::resolveShellCommand(c.scopes, c.name, c.args);
+    if (c.runs) {
+      ASSERT_TRUE(line.ok()) << c.what << ": " << line.error().message;
+      EXPECT_EQ(*line, *c.runs) << c.what;
+    } else {
+      ASSERT_FALSE(line.ok()) << c.what;
+      EXPECT_EQ(line.error().message, c.error) << c.what;
+    }
+  }
 }
 
-const webshell::RunScopeEntry kEcho{.program = "/bin/sh", .args = {"-c", "cat; echo out; echo err >&2; exit 4"}};
-const webshell::RunScopeEntry kSleeper{.program = "/bin/sh", .args = {"-c", "exec sleep 30"}};
+// ---- The operations ----------------------------------------------------------
 
-webshell::ShellState scopedShell(std::vector<std::string>* launched = nullptr) {
-  return webshell::ShellState({.open = webshell::parseShellSettings({{"open", true}})->open,
-                               .runScope = {kEcho, kSleeper},
-                               .launcher = [launched](const std::string& address) -> Result<void> {
-                                 if (launched) launched->push_back(address);
-                                 return webshell::success();
-                               }});
+// The scope of these tests: entries for /bin/sh scripts.
+json entry(const std::string& name, const std::string& script) {
+  return {{"name", name}, {"cmd", "/bin/sh"}, {"args", {"-c", script}}};
 }
+const std::vector<ScopeRule> kScopes = {
+    ScopeRule{.allow =
+                  {
+                      entry("echo", "cat; echo out; echo err >&2; exit 4"),
+                      entry("sleeper", "exec sleep 30"),
+                      entry("lines", "for i in 1 2 3; do echo out$i; echo err$i >&2; done; exit 3"),
+                      entry("late-reader", "sleep 1; exec cat"),
+                      entry("flood", "exec yes aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"),
+                      json{{"name", "where"}, {"cmd", "/bin/pwd"}, {"cwd", "/"}},
+                  },
+              .deny = {}}};
 
-json commandArguments(const webshell::RunScopeEntry& entry) {
-  return {{"program", entry.program}, {"args", entry.args}};
-}
+class ShellOperations : public ::testing::Test {
+ protected:
+  // Calls one operation and returns what it replied with, or nothing if it
+  // has not replied within the wait. Work posted to the main thread runs at
+  // once, on the posting thread.
+  std::optional<Result<json>> call(const std::string& operation, json arguments, std::chrono::milliseconds wait = 20s,
+                                   const std::string& from = "main") {
+    auto replied = std::make_shared<std::promise<Result<json>>>();
+    auto future = replied->get_future();
+    auto replies = std::make_shared<std::atomic<int>>(0);
+    invokeShellOperation(shell, host,
+                         Invocation{.operation = operation,
+                                    .arguments = std::move(arguments),
+                                    .windowLabel = from,
+                                    .webviewLabel = from,
+                                    .scopes = kScopes},
+                         [replied, replies](Result<json> result) {
+                           if (++*replies == 1) {
+                             replied->set_value(std::move(result));
+                           } else {
+                             ADD_FAILURE() << "replied twice";
+                           }
+                         });
+    if (future.wait_for(wait) != std::future_status::ready) {
+      pending.push_back(std::move(future));
+      return std::nullopt;
+    }
+    return future.get();
+  }
+  Result<json> answer(const std::string& operation, json arguments, const std::string& from = "main") {
+    auto r = call(operation, std::move(arguments), 20s, from);
+    return r ? *r : Result<json>(webshell::Error{"no reply"});
+  }
 
-TEST(ShellOperations, MalformedOrRefusedRequestsAreAnsweredWithAnErrorAndRunNothing) {
+  // Everything a channel carries until it closes, as the page collects it.
+  std::vector<json> drain(std::uint64_t id) {
+    std::vector<json> items;
+    for (bool closed = false; !closed;) {
+      std::promise<Result<json>> got;
+      auto future = got.get_future();
+      channels->fetch(id, "main", true, [&got](Result<json> r) { got.set_value(std::move(r)); });
+      if (future.wait_for(20s) != std::future_status::ready) {
+        ADD_FAILURE() << "the channel never closed";
+        return items;
+      }
+      auto batch = future.get();
+      if (!batch.ok()) {
+        ADD_FAILURE() << batch.error().message;
+        return items;
+      }
+      for (auto& item : (*batch)["items"]) items.push_back(item);
+      closed = (*batch)["closed"].get<bool>();
+    }
+    return items;
+  }
+
   std::vector<std::string> launched;
-  auto shell = scopedShell(&launched);
+  std::shared_ptr<webshell::ChannelStore> channels = std::make_shared<webshell::ChannelStore>();
+  webshell::ShellState shell{webshell::parseShellSettings({{"open", true}}).value(),
+                             [this](const std::string& address) -> Result<void> {
+                               launched.push_back(address);
+                               return webshell::success();
+                             }};
+  webshell::ShellHost host{
+      .post = [](std::function<void()> work) { work(); },
+      .platformOpen = {},
+      .openChannel = [this](const std::string& label) { return channels->open(label); },
+  };
+  std::vector<std::future<Result<json>>> pending;
+};
+
+TEST_F(ShellOperations, MalformedOrRefusedRequestsAreAnsweredWithAnErrorAndRunNothing) {
   struct Case {
     const char* operation;
     json arguments;
@@ -63,10 +195,12 @@ TEST(ShellOperations, MalformedOrRefusedRequestsAreAnsweredWithAnErrorAndRunNoth
       {"open", {{"path", 5}}},
       {"open", {{"path", "file:///etc/passwd"}}},
       {"open", {{"path", "https://ab"}, {"with", "firefox"}}},
-      {"execute", {{"program", "/bin/sh"}, {"args", {"-c", "touch pwned"}}}},
-      {"execute", {{"program", "/bin/sh"}, {"args", "-c cat"}}},
-      {"execute", {{"program", kEcho.program}}},  // the scope lists whole command lines
-      {"spawn", {{"program", "/bin/sh"}, {"args", {"-c", "exec sleep 31"}}}},
+      {"execute", {{"program", "/bin/sh"}, {"args", {"-c", "touch pwned"}}}},  // a program is no entry
+      {"execute", {{"name", "/bin/sh"}, {"args", {"-c", "touch pwned"}}}},
+      {"execute", {{"name", "echo"}, {"args", "-c cat"}}},
+      {"execute", {{"name", "echo"}}},                    // the entry's arguments are fixed
+      {"execute", {{"name", "where"}, {"cwd", "/tmp"}}},  // so is its directory
+      {"spawn", {{"name", "sleeper"}, {"args", {"-c", "exec sleep 31"}}}},
       {"spawn", json::array()},
       {"stdin_write", {{"pid", 1}, {"buffer", "x"}}},  // not a child of web content
       {"stdin_write", {{"pid", "1"}, {"buffer", "x"}}},
@@ -76,35 +210,107 @@ TEST(ShellOperations, MalformedOrRefusedRequestsAreAnsweredWithAnErrorAndRunNoth
       {"frobnicate", json::object()},
   };
   for (const auto& c : cases) {
-    auto result = call(shell, c.operation, c.arguments);
+    auto result = answer(c.operation, c.arguments);
     EXPECT_FALSE(result.ok()) << c.operation << ' ' << c.arguments.dump();
   }
   EXPECT_TRUE(launched.empty());
   EXPECT_TRUE(shell.trackedPids().empty());
+  EXPECT_EQ(channels->openCount("main"), 0u);
   EXPECT_TRUE(noChildren());
 }
 
-TEST(ShellOperations, OpenPassesAnAllowedAddressToTheLauncherAsIs) {
-  std::vector<std::string> launched;
-  auto shell = scopedShell(&launched);
-  auto result = call(shell, "open", {{"path", "mailto:someone@example.com"}});
+TEST_F(ShellOperations, OpenPassesAnAllowedAddressToTheLauncherAsIs) {
+  auto result = answer("open", {{"path", "mailto:someone@example.com"}});
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(launched, std::vector<std::string>{"mailto:someone@example.com"});
 }
 
-TEST(ShellOperations, ExecuteRunsAScopedCommandToItsEndWithInputClosed) {
-  auto shell = scopedShell();
-  auto result = call(shell, "execute", commandArguments(kEcho));
+TEST_F(ShellOperations, ExecuteRunsTheEntrysCommandLineToItsEndWithInputClosed) {
+  auto result = answer("execute", {{"name", "echo"}, {"args", {"-c", "cat; echo out; echo err >&2; exit 4"}}});
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(*result, (json{{"code", 4}, {"signal", nullptr}, {"stdout", "out\n"}, {"stderr", "err\n"}}));
+  auto where = answer("execute", {{"name", "where"}});
+  ASSERT_TRUE(where.ok()) << where.error().message;
+  EXPECT_EQ((*where)["stdout"], "/\n");
 }
 
-TEST(ShellOperations, SpawnedChildrenAreTrackedAndStoppedAtExitButTheProgramsOwnAreNot) {
-  auto shell = scopedShell();
-  auto spawned = call(shell, "spawn", commandArguments(kSleeper));
+TEST_F(ShellOperations, ExecuteKillsAChildWhoseOutputGoesPastTheBound) {
+  auto result = answer("execute", {{"name", "flood"}, {"args", kScopes[0].allow[4]["args"]}});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, "the program's standard output went past 16 MiB; it was killed");
+  EXPECT_TRUE(noChildren());
+}
+
+TEST_F(ShellOperations, SpawnDeliversTheChildsLinesInOrderThenItsEndOnTheCallersChannel) {
+  auto spawned = answer("spawn", {{"name", "lines"}, {"args", kScopes[0].allow[2]["args"]}});
+  ASSERT_TRUE(spawned.ok()) << spawned.error().message;
+  auto id = (*spawned)["channel"].get<std::uint64_t>();
+  EXPECT_GT((*spawned)["pid"].get<int>(), 0);
+
+  // Another web view cannot collect it.
+  std::optional<Result<json>> foreign;
+  channels->fetch(id, "other", false, [&](Result<json> r) { foreign = std::move(r); });
+  ASSERT_TRUE(foreign && !foreign->ok());
+  EXPECT_EQ(foreign->error().message, "Channel " + std::to_string(id) + " not found");
+
+  auto items = drain(id);
+  std::vector<json> out, err;
+  for (const auto& item : items) {
+    if (item.contains("stdout")) out.push_back(item["stdout"]);
+    if (item.contains("stderr")) err.push_back(item["stderr"]);
+  }
+  EXPECT_EQ(out, (std::vector<json>{"out1", "out2", "out3"}));
+  EXPECT_EQ(err, (std::vector<json>{"err1", "err2", "err3"}));
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back(), (json{{"terminated", {{"code", 3}, {"signal", nullptr}}}}));
+  EXPECT_EQ(channels->openCount("main"), 0u);  // gone once its end was collected
+}
+
+TEST_F(ShellOperations, StdinWriteAnswersOnlyOnceWrittenInOrderAndNeverHoldsTheCaller) {
+  auto spawned = answer("spawn", {{"name", "late-reader"}, {"args", kScopes[0].allow[3]["args"]}});
+  ASSERT_TRUE(spawned.ok()) << spawned.error().message;
+  auto pid = (*spawned)["pid"].get<pid_t>();
+  auto id = (*spawned)["channel"].get<std::uint64_t>();
+
+  // Far more than a pipe holds, to a child that reads only after a second:
+  // the call returns and the answer comes later.
+  std::string block;
+  for (int i = 0; i < 400; ++i) block += std::string(999, 'a') + "\n";
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(call("stdin_write", {{"pid", pid}, {"buffer", block}}, 0ms).has_value());
+  EXPECT_FALSE(call("stdin_write", {{"pid", pid}, {"buffer", "second\n"}}, 0ms).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+  for (auto& f : pending) {
+    ASSERT_EQ(f.wait_for(20s), std::future_status::ready);
+    EXPECT_TRUE(f.get().ok());
+  }
+
+  // Everything arrives, in order; then the child is stopped.
+  std::vector<json> lines;
+  while (lines.empty() || lines.back() != "second") {
+    std::promise<Result<json>> got;
+    auto future = got.get_future();
+    channels->fetch(id, "main", true, [&got](Result<json> r) { got.set_value(std::move(r)); });
+    ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+    auto batch = future.get();
+    ASSERT_TRUE(batch.ok());
+    for (auto& item : (*batch)["items"]) lines.push_back(item["stdout"]);
+  }
+  ASSERT_EQ(lines.size(), 401u);
+  EXPECT_EQ(lines.front(), std::string(999, 'a'));
+  EXPECT_TRUE(answer("kill", {{"pid", pid}}).ok());
+  auto rest = drain(id);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back()["terminated"]["signal"], SIGKILL);
+  EXPECT_FALSE(answer("stdin_write", {{"pid", pid}, {"buffer", "x"}}).ok());
+}
+
+TEST_F(ShellOperations, SpawnedChildrenAreTrackedAndStoppedAtExitButTheProgramsOwnAreNot) {
+  const json sleeper = {{"name", "sleeper"}, {"args", kScopes[0].allow[1]["args"]}};
+  auto spawned = answer("spawn", sleeper);
   ASSERT_TRUE(spawned.ok()) << spawned.error().message;
   auto webPid = (*spawned)["pid"].get<pid_t>();
-  auto killedByOperation = call(shell, "spawn", commandArguments(kSleeper));
+  auto killedByOperation = answer("spawn", sleeper);
   ASSERT_TRUE(killedByOperation.ok());
   auto otherPid = (*killedByOperation)["pid"].get<pid_t>();
   EXPECT_EQ(shell.trackedPids().size(), 2u);
@@ -112,8 +318,15 @@ TEST(ShellOperations, SpawnedChildrenAreTrackedAndStoppedAtExitButTheProgramsOwn
   auto own = shell.command("/bin/sh").args({"-c", "exec sleep 30"}).start();
   ASSERT_TRUE(own.ok()) << own.error().message;
 
-  EXPECT_TRUE(call(shell, "stdin_write", {{"pid", webPid}, {"buffer", "ignored\n"}}).ok());
-  EXPECT_TRUE(call(shell, "kill", {{"pid", otherPid}}).ok());
+  // Another web view sees neither child: its requests are answered as for
+  // a pid that never ran, and both children run on.
+  const std::string unknown = "no child with pid " + std::to_string(webPid);
+  EXPECT_EQ(answer("stdin_write", {{"pid", webPid}, {"buffer", "x\n"}}, "other").error().message, unknown);
+  EXPECT_EQ(answer("kill", {{"pid", webPid}}, "other").error().message, unknown);
+  EXPECT_EQ(shell.trackedPids().size(), 2u);
+
+  EXPECT_TRUE(answer("stdin_write", {{"pid", webPid}, {"buffer", "ignored\n"}}).ok());
+  EXPECT_TRUE(answer("kill", {{"pid", otherPid}}).ok());
   EXPECT_TRUE(reaped(otherPid));
   EXPECT_EQ(shell.trackedPids(), std::vector<pid_t>{webPid});
 

@@ -121,12 +121,11 @@ TEST(ShellSettings, MalformedSettingsFailTheBuild) {
 
 TEST(ShellState, OnlyAllowedAddressesReachTheLauncherUnchanged) {
   std::vector<std::string> launched;
-  webshell::ShellState shell({.open = webshell::parseShellSettings({{"open", true}})->open,
-                              .runScope = {},
-                              .launcher = [&](const std::string& address) -> webshell::Result<void> {
-                                launched.push_back(address);
-                                return webshell::success();
-                              }});
+  webshell::ShellState shell(webshell::parseShellSettings({{"open", true}}).value(),
+                             [&](const std::string& address) -> webshell::Result<void> {
+                               launched.push_back(address);
+                               return webshell::success();
+                             });
   EXPECT_TRUE(shell.open("mailto:ab").ok());
   EXPECT_FALSE(shell.open("file:///etc/passwd").ok());
   EXPECT_FALSE(shell.open("https://a").ok());

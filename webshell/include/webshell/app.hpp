@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "webshell/context.hpp"
+#include "webshell/events.hpp"
 #include "webshell/geometry.hpp"
 #include "webshell/groups.hpp"
 #include "webshell/paths.hpp"
@@ -82,6 +83,23 @@ class AppHandle {
   // The application's per-user directories. Fails when the bundle identifier
   // cannot name a directory.
   [[nodiscard]] Result<PathService> paths() const;
+
+  // Events and response channels (webshell/events.hpp). Any thread.
+  //
+  // A new response channel for the web view with this label; fails when the
+  // web view holds kMaxChannelsPerWebview already.
+  Result<ResponseChannel> openChannel(std::string webviewLabel) const;
+  // The handler runs on the main thread, from the event loop, for every event
+  // of that name that a page emits with event:emit or the process with emit().
+  // Fails for a name that is not an event name.
+  Result<ListenerId> listen(std::string event, EventHandler handler) const;
+  void unlisten(ListenerId id) const;
+  // To every listener of that name, of pages and of the process. Fails, after
+  // delivering to the rest, when the event did not fit in the queue of some
+  // page listener.
+  Result<void> emit(std::string event, nlohmann::json payload) const;
+  // To the page listeners in the web view with this label only.
+  Result<void> emitTo(std::string webviewLabel, std::string event, nlohmann::json payload) const;
 
  private:
   friend class App;

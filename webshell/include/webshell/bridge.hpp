@@ -17,8 +17,9 @@
 // "event:listen", "shell:open". A command without ":" is an application
 // command, named as the application registered it. The policy's keys are
 // these texts exactly as sent. "channel:fetch" is the internal operation
-// that collects what the process has queued on a response channel; its args
-// are {"id": <channel number>}.
+// that collects what the process has queued on a response channel of the
+// requesting web view; its args are {"id": <channel number>, "wait"?: bool}
+// (the answer's form is in webshell/events.hpp).
 //
 // Glob syntax, for label patterns and for the parts of URL patterns:
 //   *   any run of characters, including none
@@ -135,6 +136,7 @@ struct GroupOperationRequest {
 struct ChannelCollectRequest {
   std::string command;
   std::uint64_t channelId = 0;
+  bool wait = false;
 };
 struct AppCommandRequest {
   std::string command;
@@ -191,6 +193,7 @@ struct ToAppCommandHandler {
 };
 struct CollectChannel {
   std::uint64_t channelId = 0;
+  bool wait = false;
 };
 using BridgeOutcome = std::variant<DropRequest, RefuseRequest, ToGroup, ToAppCommandHandler, CollectChannel>;
 

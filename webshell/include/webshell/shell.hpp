@@ -11,23 +11,52 @@
 // Any other key, or a value of another type, fails the build.
 //
 // Operations, with their arguments (a JSON object):
-//   open         {"path": address}                         -> null
-//   execute      {"program", "args": [...], "cwd"?}        -> {"code", "signal", "stdout", "stderr"}
-//   spawn        {"program", "args": [...], "cwd"?}        -> {"pid"}
-//   stdin_write  {"pid", "buffer": text}                   -> null
-//   kill         {"pid"}                                   -> null
-// `execute` and `spawn` run only a command line that the run scope lists
-// exactly. Children from `spawn` are tracked and killed when the application
-// exits; their events are not delivered anywhere yet.
+//   open         {"path": address}               -> null
+//   execute      {"name", "args"?: [text...]}    -> {"code", "signal", "stdout", "stderr"}
+//   spawn        {"name", "args"?: [text...]}    -> {"pid", "channel"}
+//   stdin_write  {"pid", "buffer": text}         -> null, once written
+//   kill         {"pid"}                         -> null
+//
+// Scopes. What `execute` and `spawn` may run comes only from the scopes of
+// the grants that admitted the request, then the policy's global scope for
+// "shell" (Invocation::scopes); the settings play no part. Each value in a
+// scope's allow and deny lists is one entry:
+//
+//   {"name": "<what a page asks for>", "cmd": "<program>",
+//    "args": [<exact arguments>] | true, "cwd"?: "<directory>"}
+//
+// A page names an entry and never a program: what runs is the entry's "cmd"
+// (found on PATH when it has no slash) in the entry's "cwd" (else the
+// application's working directory), so no page input can change which
+// program runs. "args" as a list: the page must send exactly these; true:
+// any list of texts; absent: none at all. A deny entry needs only "name";
+// without "args" it refuses every call of that name. A request is refused
+// when any deny entry matches it, whatever the allow entries say, and when no
+// allow entry does; an entry that is not of this form refuses every request.
+//
+// `spawn` answers at once with the child's pid and a response channel of the
+// requesting web view (webshell/events.hpp) that carries, in order, its
+// output lines as {"stdout": line} and {"stderr": line}, read errors as
+// {"error": text}, and last {"terminated": {"code", "signal"}}, after which
+// the channel closes. Children from `spawn` are tracked and killed when the
+// application exits.
+//
+// Bounds: `execute` keeps at most kMaxExecuteOutput of each stream; a child
+// that writes more is killed and the request fails saying which stream.
+// `stdin_write` writes on a thread of its own, in order per child, and
+// answers once the bytes are written; at most kMaxPendingStdin may wait for
+// one child. Lines longer than process::kMaxLineBytes arrive in pieces.
 
 #include <sys/types.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,12 +95,21 @@ class OpenScope {
   std::shared_ptr<const Matcher> matcher_;
 };
 
-// One command line that web content may run, exactly as written.
-struct RunScopeEntry {
+inline constexpr std::size_t kMaxExecuteOutput = std::size_t{16} << 20;  // 16 MiB per stream
+inline constexpr std::size_t kMaxPendingStdin = std::size_t{16} << 20;   // 16 MiB per child
+
+// What a request to `execute` or `spawn` runs, as its scopes decide.
+struct ShellCommandLine {
   std::string program;
   std::vector<std::string> args;
-  bool operator==(const RunScopeEntry&) const = default;
+  std::optional<std::string> cwd;
+  bool operator==(const ShellCommandLine&) const = default;
 };
+
+// Decides, from the scopes in order, what a page's request for the entry
+// `name` with `args` runs (the form and the rules are above).
+Result<ShellCommandLine> resolveShellCommand(std::span<const ScopeRule> scopes, std::string_view name,
+                                             const std::vector<std::string>& args);
 
 struct ShellSettings {
   OpenScope open;
@@ -89,12 +127,7 @@ using UriLauncher = std::function<Result<void>(const std::string& address)>;
 // holding an application handle reaches it with state<ShellState>().
 class ShellState {
  public:
-  struct Options {
-    OpenScope open;
-    std::vector<RunScopeEntry> runScope;
-    UriLauncher launcher;
-  };
-  explicit ShellState(Options options);
+  explicit ShellState(ShellSettings settings, UriLauncher launcher = {});
 
   // A command for the program itself. Children started this way are never
   // tracked and never stopped by the facility.
@@ -103,32 +136,34 @@ class ShellState {
   // Validates the address against the open scope, then launches it with the
   // configured launcher, or else with the platform's.
   Result<void> open(std::string_view address, const UriLauncher& platform = {}) const;
-  [[nodiscard]] const OpenScope& openScope() const { return options_.open; }
-  [[nodiscard]] bool runAllowed(const RunScopeEntry& commandLine) const;
+  [[nodiscard]] const OpenScope& openScope() const { return settings_.open; }
 
-  // Children that web content started, by pid.
-  void track(process::Child child);
-  Result<void> writeStdin(pid_t pid, std::string_view bytes);
-  Result<void> kill(pid_t pid);
+  // Children that web content started, by pid, each with the web view that
+  // started it: only that web view may write to it or kill it. To any other
+  // its pid is as unknown as one that never ran.
+  void track(process::Child child, std::string owner);
+  // Queues bytes for the child's standard input and returns at once; done is
+  // called, on a thread of the facility's or at once on failure, when they
+  // are written or cannot be. Writes to one child happen in order.
+  void writeStdin(pid_t pid, std::string_view owner, std::string bytes, std::function<void(Result<void>)> done);
+  Result<void> kill(pid_t pid, std::string_view owner);
   [[nodiscard]] std::vector<pid_t> trackedPids() const;
   // Kills every tracked child; called when the application exits.
   void stopTracked();
 
  private:
-  Options options_;
+  struct Tracked;
+  static void drainInput(const std::shared_ptr<Tracked>& tracked);
+  ShellSettings settings_;
+  UriLauncher launcher_;
   mutable std::mutex mutex_;
-  std::map<pid_t, std::shared_ptr<process::Child>> webChildren_;
-};
-
-struct ShellFacilityOptions {
-  std::vector<RunScopeEntry> runScope;
-  UriLauncher launcher;
+  std::map<pid_t, std::shared_ptr<Tracked>> webChildren_;
 };
 
 class ShellFacility final : public Facility {
  public:
-  ShellFacility() = default;
-  explicit ShellFacility(ShellFacilityOptions options) : options_(std::move(options)) {}
+  // Unset, addresses are opened with the platform's opener.
+  explicit ShellFacility(UriLauncher launcher = {}) : launcher_(std::move(launcher)) {}
 
   [[nodiscard]] std::string_view name() const override { return kShellFacilityName; }
   Result<void> initialize(const AppHandle& app, const nlohmann::json& settings) override;
@@ -136,7 +171,7 @@ class ShellFacility final : public Facility {
   void onExit(const AppHandle& app) override;
 
  private:
-  ShellFacilityOptions options_;
+  UriLauncher launcher_;
 };
 
 }  // namespace webshell

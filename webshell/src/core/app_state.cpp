@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/bridge/channels.hpp"
+#include "core/bridge/events.hpp"
 #include "core/window_params.hpp"
 #include "webshell/fatal.hpp"
 
@@ -46,6 +48,10 @@ void AppState::start() {
 
 void AppState::windowDestroyed(const std::string& label) {
   webProcesses_.erase(label);
+  // The window's web view goes with it, and so do its listeners and channels.
+  auto h = handle();
+  EventBus::of(h)->dropOwner(label);
+  ChannelStore::of(h)->dropOwner(label);
   if (windows.remove(label)) requestExit(0);
 }
 

@@ -26,6 +26,8 @@ class AppState : public std::enable_shared_from_this<AppState> {
   AppState(AppContext context, std::string schemeName);
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
+  // The state behind a handle, for the framework's own code.
+  static AppState& of(const AppHandle& app) { return *app.state_; }
 
   [[nodiscard]] const AppContext& context() const { return context_; }
   [[nodiscard]] const SchemeRoot& root() const { return root_; }

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/app_state.hpp"
+#include "core/bridge/channels.hpp"
+#include "core/bridge/events.hpp"
 #include "core/window_params.hpp"
 #include "webshell/app.hpp"
 
@@ -47,6 +49,27 @@ std::string AppHandle::runningAppName() const { return state_->runtime().running
 Result<void> AppHandle::openAddress(const std::string& address) const {
   if (!onMainThread()) return Error{"addresses are opened on the main thread"};
   return state_->runtime().openAddress(address);
+}
+
+Result<ResponseChannel> AppHandle::openChannel(std::string webviewLabel) const {
+  return ChannelStore::of(*this)->open(std::move(webviewLabel));
+}
+
+Result<ListenerId> AppHandle::listen(std::string event, EventHandler handler) const {
+  if (auto r = checkEventName(event); !r) return r.error();
+  return EventBus::of(*this)->listen(std::move(event), std::move(handler));
+}
+
+void AppHandle::unlisten(ListenerId id) const { EventBus::of(*this)->unlisten(id); }
+
+Result<void> AppHandle::emit(std::string event, nlohmann::json payload) const {
+  return dispatchEvent(*this, PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
+                       AllListeners{});
+}
+
+Result<void> AppHandle::emitTo(std::string webviewLabel, std::string event, nlohmann::json payload) const {
+  return dispatchEvent(*this, PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
+                       OneWebview{std::move(webviewLabel)});
 }
 
 Result<PathService> AppHandle::paths() const {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/web_process.hpp"
 #include "webshell/assets.hpp"
@@ -110,6 +111,91 @@ struct NativeWindowParams {
   std::span<const std::string> initScripts;
 };
 
+// A rectangle in logical pixels.
+struct LogicalRect {
+  LogicalPosition position;
+  LogicalSize size;
+  bool operator==(const LogicalRect&) const = default;
+};
+
+// A window as the platform reports it now. Lengths are logical pixels and
+// positions are screen coordinates, whose origin is the top-left corner of
+// the desktop (of the main screen where screens are arranged around one).
+// What the window manager has not confirmed yet (a maximize that is under
+// way) is reported as it stands, not as requested.
+struct WindowState {
+  std::string title;
+  // The content area, menu bar included where the window has one: what
+  // setSize sets. innerPosition is its top-left corner.
+  LogicalSize innerSize;
+  LogicalPosition innerPosition;
+  // The window with its frame (title bar and borders drawn by the window
+  // manager or the system); the same as the inner values when it has none or
+  // the platform cannot say. outerPosition is what SetPosition moves.
+  LogicalSize outerSize;
+  LogicalPosition outerPosition;
+  // Device pixels per logical pixel on the screen that shows the window.
+  double scaleFactor = 1;
+  bool maximized = false;
+  bool minimized = false;
+  bool fullscreen = false;
+  bool focused = false;  // it is the window that gets the keyboard
+  bool visible = false;  // shown (a minimized window still counts as shown)
+  bool resizable = true;
+  // The part of the screen that shows most of the window which windows may
+  // use: the screen without panels, docks and menu bars.
+  LogicalRect workArea;
+  // The web view's bounds within the content area (so its position is
+  // relative to innerPosition).
+  LogicalRect webview;
+};
+
+// The changes that changeWindow applies, each a finished value that the core
+// has checked. The maximum size goes through the platform's size hints as
+// the minimum does: nullopt removes it, and its sides are finite.
+struct SetMaxSize {
+  std::optional<LogicalSize> size;
+};
+// Moves the window so that its frame's top-left corner is there.
+struct SetPosition {
+  LogicalPosition outer;
+};
+struct SetResizable {
+  bool resizable = true;
+};
+struct SetFullscreen {
+  bool fullscreen = false;
+};
+// Asks the window manager; it may decline, and it confirms later.
+struct SetMaximized {
+  bool maximized = false;
+};
+struct SetMinimized {
+  bool minimized = false;
+};
+// Shows or hides the window; hiding neither closes nor destroys it.
+struct SetVisible {
+  bool visible = true;
+};
+// Raises the window and gives it the keyboard, as the platform allows.
+struct FocusWindow {};
+// Starts moving the window with the pointer, as a press on its title bar
+// would, for the primary-button press that is in progress in the window's
+// web view: the window follows the pointer until the button is released.
+// The page asks for this in answer to the press, so the press has happened
+// by the time the request comes; the backend keeps what the toolkit needs of
+// it (button, time, pointer position). When the press has ended already (a
+// quick click), nothing happens and the change still succeeds.
+struct StartDragging {};
+// Gives the keyboard to the window's web view.
+struct FocusWebview {};
+// The web view's zoom factor: 1 is the page's own size; finite and positive.
+struct SetWebviewZoom {
+  double factor = 1;
+};
+using WindowChange = std::variant<SetMaxSize, SetPosition, SetResizable, SetFullscreen, SetMaximized, SetMinimized,
+                                  SetVisible, FocusWindow, StartDragging, FocusWebview, SetWebviewZoom>;
+
 class Runtime {
  public:
   virtual ~Runtime() = default;
@@ -132,6 +218,15 @@ class Runtime {
   // Loads the window's current page again; after its web process has ended,
   // on a new one.
   virtual Result<void> reloadWebview(std::string_view label) = 0;
+  // The window's state as the platform reports it now.
+  virtual Result<WindowState> windowState(std::string_view label) = 0;
+  // Applies one change; the change's comment says what it means.
+  virtual Result<void> changeWindow(std::string_view label, const WindowChange& change) = 0;
+  // Starts the web engine's print operation for the window's web view: where
+  // the platform has one, its print dialog, for the page as it is shown.
+  // Returns once the operation has started, without waiting for the dialog;
+  // fails when one is open for that window already.
+  virtual Result<void> printWebview(std::string_view label) = 0;
 
   // Makes the menu the application's main menu.
   virtual Result<void> installMenu(const Menu& menu) = 0;

@@ -5,7 +5,7 @@
 namespace webshell {
 
 namespace {
-bool finiteAtLeast(double v, double floor) { return std::isfinite(v) && v >= floor; }
+bool finiteAtLeast(double v, double floor) { return std::isfinite(v) && v >= floor && v <= kMaxWindowCoordinate; }
 }  // namespace
 
 Result<void> checkWindowSize(LogicalSize size) {
@@ -17,6 +17,26 @@ Result<void> checkMinSize(const std::optional<LogicalSize>& size) {
   if (size && (!finiteAtLeast(size->width, 0) || !finiteAtLeast(size->height, 0))) {
     return Error{"invalid minimum size"};
   }
+  return success();
+}
+
+Result<void> checkMaxSize(const std::optional<LogicalSize>& size) {
+  if (size &&
+      (!finiteAtLeast(size->width, 0) || !finiteAtLeast(size->height, 0) || size->width == 0 || size->height == 0)) {
+    return Error{"invalid maximum size"};
+  }
+  return success();
+}
+
+Result<void> checkWindowPosition(LogicalPosition position) {
+  if (!finiteAtLeast(position.x, -kMaxWindowCoordinate) || !finiteAtLeast(position.y, -kMaxWindowCoordinate)) {
+    return Error{"invalid window position"};
+  }
+  return success();
+}
+
+Result<void> checkZoomFactor(double factor) {
+  if (!std::isfinite(factor) || factor <= 0 || factor > 100) return Error{"invalid zoom factor"};
   return success();
 }
 
@@ -36,8 +56,8 @@ Result<WindowGeometry> windowGeometry(const WindowSpec& windowSpec) {
       return Error{"invalid maximum size"};
     }
   }
-  if (g.position && (!std::isfinite(g.position->x) || !std::isfinite(g.position->y))) {
-    return Error{"invalid window position"};
+  if (g.position) {
+    if (auto r = checkWindowPosition(*g.position); !r) return r.error();
   }
   return g;
 }

@@ -12,10 +12,22 @@
 
 namespace webshell {
 
-// At least 1 × 1 and finite.
+// The largest length or coordinate, in either direction, that a window is
+// given: far beyond any desktop, and safe in every toolkit's integers.
+inline constexpr double kMaxWindowCoordinate = 100000;
+
+// At least 1 × 1, finite and no larger than kMaxWindowCoordinate.
 Result<void> checkWindowSize(LogicalSize size);
-// At least 0 × 0 and finite; none means no minimum.
+// At least 0 × 0 and no larger than kMaxWindowCoordinate; none means no
+// minimum.
 Result<void> checkMinSize(const std::optional<LogicalSize>& size);
+// More than 0 × 0 and no larger than kMaxWindowCoordinate; none means no
+// maximum.
+Result<void> checkMaxSize(const std::optional<LogicalSize>& size);
+// Each coordinate within ±kMaxWindowCoordinate.
+Result<void> checkWindowPosition(LogicalPosition position);
+// Finite and positive, at most 100 (ten thousand per cent).
+Result<void> checkZoomFactor(double factor);
 
 // The configuration's geometry as the backend applies it. A minimum or
 // maximum with one side set gets 0 or kUnboundedLength for the other.

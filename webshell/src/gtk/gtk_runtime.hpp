@@ -24,6 +24,16 @@ struct NativeWindow {
   WebKitWebView* webview = nullptr;
   std::optional<LogicalSize> minSize;
   std::optional<LogicalSize> maxSize;
+  // The primary-button press in progress in the web view, for a drag that
+  // the page asks for in answer to it.
+  struct Press {
+    guint button = 0;
+    double rootX = 0;
+    double rootY = 0;
+    guint32 time = 0;
+  };
+  std::optional<Press> press;
+  bool printing = false;  // a print dialog is open
 };
 
 class GtkRuntime final : public Runtime {
@@ -43,6 +53,9 @@ class GtkRuntime final : public Runtime {
   Result<void> setSize(std::string_view label, LogicalSize size) override;
   Result<void> closeWindow(std::string_view label) override;
   Result<void> reloadWebview(std::string_view label) override;
+  Result<WindowState> windowState(std::string_view label) override;
+  Result<void> changeWindow(std::string_view label, const WindowChange& change) override;
+  Result<void> printWebview(std::string_view label) override;
 
   Result<void> installMenu(const Menu& menu) override;
   [[nodiscard]] std::string runningAppName() const override;
@@ -72,5 +85,7 @@ class GtkRuntime final : public Runtime {
 // Window parts that live in their own files.
 void attachMenuBar(GtkRuntime& runtime, NativeWindow& window);
 void attachBridge(GtkRuntime& runtime, NativeWindow& window, WebKitUserContentManager* manager);
+// Keeps the web view's primary-button press for StartDragging.
+void trackPresses(NativeWindow& window);
 
 }  // namespace webshell::gtk

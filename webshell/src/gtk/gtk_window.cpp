@@ -148,6 +148,7 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
   connectSignal(w.webview, "context-menu", onContextMenu, &w);
   connectSignal(w.webview, "web-process-terminated", onWebProcessTerminated, &w);
   connectSignal(w.window, "destroy", onDestroy, &w);
+  trackPresses(w);
 
   attachMenuBar(*this, w);
   gtk_box_pack_end(w.box, GTK_WIDGET(w.webview), TRUE, TRUE, 0);

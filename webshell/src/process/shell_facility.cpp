@@ -10,8 +10,7 @@ namespace webshell {
 Result<void> ShellFacility::initialize(const AppHandle& app, const nlohmann::json& settings) {
   auto parsed = parseShellSettings(settings);
   if (!parsed.ok()) return parsed.error();
-  auto state = std::make_shared<ShellState>(ShellState::Options{
-      .open = std::move(parsed->open), .runScope = options_.runScope, .launcher = options_.launcher});
+  auto state = std::make_shared<ShellState>(std::move(parsed.value()), launcher_);
   if (!app.manage<ShellState>(std::move(state))) return Error{"the shell facility's state is registered already"};
   return success();
 }
@@ -28,9 +27,12 @@ std::optional<OperationGroup> ShellFacility::operations() const {
       reply(shell.error());
       return;
     }
-    invokeShellOperation(
-        **shell, [app](std::function<void()> work) { app.post(std::move(work)); }, call, reply,
-        [app](const std::string& address) { return app.openAddress(address); });
+    const ShellHost host{
+        .post = [app](std::function<void()> work) { app.post(std::move(work)); },
+        .platformOpen = [app](const std::string& address) { return app.openAddress(address); },
+        .openChannel = [app](const std::string& webviewLabel) { return app.openChannel(webviewLabel); },
+    };
+    invokeShellOperation(**shell, host, call, reply);
   };
   return group;
 }

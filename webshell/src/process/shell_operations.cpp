@@ -1,10 +1,11 @@
+#include "process/shell_operations.hpp"
+
 #include <limits>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "process/internal.hpp"
-#include "process/shell_operations.hpp"
 #include "webshell/shell.hpp"
 
 namespace webshell {
@@ -16,30 +17,25 @@ Error badArguments(const Invocation& call, std::string_view what) {
   return Error{"invalid arguments for shell " + call.operation + ": " + std::string(what)};
 }
 
-Result<RunScopeEntry> commandLine(const Invocation& call) {
+// The page names a scope entry and its arguments; the scopes decide what runs.
+Result<process::Command> scopedCommand(const ShellState& shell, const Invocation& call) {
   const json& a = call.arguments;
-  if (!a.is_object() || !a.contains("program") || !a["program"].is_string()) return badArguments(call, "program");
-  RunScopeEntry line{.program = a["program"].get<std::string>(), .args = {}};
+  if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) return badArguments(call, "name");
+  // The working directory is the scope entry's: a page that chose it could
+  // change which program a relative "cmd" names.
+  if (a.contains("cwd")) return badArguments(call, "cwd comes from the scope");
+  std::vector<std::string> args;
   if (a.contains("args")) {
     if (!a["args"].is_array()) return badArguments(call, "args");
     for (const auto& v : a["args"]) {
       if (!v.is_string()) return badArguments(call, "args");
-      line.args.push_back(v.get<std::string>());
+      args.push_back(v.get<std::string>());
     }
   }
-  return line;
-}
-
-Result<process::Command> scopedCommand(const ShellState& shell, const Invocation& call) {
-  auto line = commandLine(call);
+  auto line = resolveShellCommand(call.scopes, a["name"].get<std::string>(), args);
   if (!line.ok()) return line.error();
-  if (!shell.runAllowed(*line)) return Error{"program not allowed on the configured shell scope: " + line->program};
-  process::Command command = shell.command(line->program).args(line->args);
-  const json& a = call.arguments;
-  if (a.contains("cwd")) {
-    if (!a["cwd"].is_string()) return badArguments(call, "cwd");
-    command.currentDir(a["cwd"].get<std::string>());
-  }
+  process::Command command = shell.command(line->program).args(std::move(line->args));
+  if (line->cwd) command.currentDir(*line->cwd);
   return command;
 }
 
@@ -59,8 +55,13 @@ void replyWith(const Reply& reply, const Result<void>& result) {
   }
 }
 
+json terminationJson(const process::Terminated& ended) {
+  return json{{"code", ended.code ? json(*ended.code) : json(nullptr)},
+              {"signal", ended.signal ? json(*ended.signal) : json(nullptr)}};
+}
+
 // Runs a child to its end off the main thread and answers on the main thread.
-void execute(const PostToMain& post, const process::Command& command, const Reply& reply) {
+void execute(const ShellHost& host, const process::Command& command, const Reply& reply) {
   auto started = command.start();
   if (!started.ok()) {
     reply(started.error());
@@ -68,22 +69,38 @@ void execute(const PostToMain& post, const process::Command& command, const Repl
   }
   auto child = std::make_shared<process::Started>(std::move(started.value()));
   child->child.closeStdin();
-  auto work = [post, child, reply] {
+  auto work = [post = host.post, child, reply] {
     std::string out, err;
-    json result = {{"code", nullptr}, {"signal", nullptr}};
+    const char* overflow = nullptr;  // the stream that went past the bound
+    json result;
+    auto keep = [&](std::string& into, const std::string& line, const char* stream) {
+      if (overflow) return;
+      if (into.size() + line.size() + 1 > kMaxExecuteOutput) {
+        overflow = stream;
+        (void)child->child.kill();  // read on until it has ended
+        return;
+      }
+      into.append(line).push_back('\n');
+    };
     while (auto event = child->events.recv()) {
       if (auto* line = std::get_if<process::StdoutLine>(&*event)) {
-        out.append(line->text).push_back('\n');
+        keep(out, line->text, "standard output");
       } else if (auto* line = std::get_if<process::StderrLine>(&*event)) {
-        err.append(line->text).push_back('\n');
+        keep(err, line->text, "standard error");
       } else if (auto* ended = std::get_if<process::Terminated>(&*event)) {
-        if (ended->code) result["code"] = *ended->code;
-        if (ended->signal) result["signal"] = *ended->signal;
+        result = terminationJson(*ended);
       }
     }
-    result["stdout"] = std::move(out);
-    result["stderr"] = std::move(err);
-    post([reply, result = std::move(result)] { reply(result); });
+    Result<json> answer = json(nullptr);
+    if (overflow) {
+      answer = Error{"the program's " + std::string(overflow) + " went past " +
+                     std::to_string(kMaxExecuteOutput >> 20) + " MiB; it was killed"};
+    } else {
+      result["stdout"] = std::move(out);
+      result["stderr"] = std::move(err);
+      answer = std::move(result);
+    }
+    post([reply, answer = std::move(answer)] { reply(answer); });
   };
   if (auto spawned = process::spawnThread(work); !spawned.ok()) {
     // Nobody would ever collect its result: stop it rather than leave it.
@@ -92,10 +109,60 @@ void execute(const PostToMain& post, const process::Command& command, const Repl
   }
 }
 
+// Starts a child and hands its events, in order, to a channel of the page
+// that asked.
+void spawn(ShellState& state, const ShellHost& host, const Invocation& call, const process::Command& command,
+           const Reply& reply) {
+  if (!host.openChannel) {
+    reply(Error{"no channel for the child's output"});
+    return;
+  }
+  auto channel = host.openChannel(call.webviewLabel);
+  if (!channel.ok()) {
+    reply(channel.error());
+    return;
+  }
+  auto started = command.start();
+  if (!started.ok()) {
+    channel->close();
+    reply(started.error());
+    return;
+  }
+  auto events = std::make_shared<process::Receiver>(std::move(started->events));
+  auto pump = [events, out = channel.value()] {
+    while (auto event = events->recv()) {
+      json item = std::visit(
+          [](auto& e) -> json {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, process::StdoutLine>) return json{{"stdout", std::move(e.text)}};
+            if constexpr (std::is_same_v<E, process::StderrLine>) return json{{"stderr", std::move(e.text)}};
+            if constexpr (std::is_same_v<E, process::ReadError>) return json{{"error", std::move(e.message)}};
+            if constexpr (std::is_same_v<E, process::Terminated>) return json{{"terminated", terminationJson(e)}};
+          },
+          *event);
+      if (item.contains("terminated")) {
+        out.close(std::move(item));
+        return;
+      }
+      // Nobody collects any more: the child's output is read and dropped by
+      // the facility from here on.
+      if (out.send(std::move(item)) == ChannelSend::Closed) return;
+    }
+  };
+  pid_t pid = started->child.pid();
+  if (auto spawned = process::spawnThread(pump); !spawned.ok()) {
+    (void)started->child.kill();
+    channel->close();
+    reply(spawned.error());
+    return;
+  }
+  state.track(std::move(started->child), call.webviewLabel);
+  reply(json{{"pid", pid}, {"channel", channel->id()}});
+}
+
 }  // namespace
 
-void invokeShellOperation(ShellState& state, const PostToMain& post, const Invocation& call, const Reply& reply,
-                          const UriLauncher& platformOpen) {
+void invokeShellOperation(ShellState& state, const ShellHost& host, const Invocation& call, const Reply& reply) {
   const json& a = call.arguments;
   if (call.operation == "open") {
     if (!a.is_object() || !a.contains("path") || !a["path"].is_string()) {
@@ -108,22 +175,15 @@ void invokeShellOperation(ShellState& state, const PostToMain& post, const Invoc
       reply(badArguments(call, "with"));
       return;
     }
-    replyWith(reply, state.open(a["path"].get<std::string>(), platformOpen));
+    replyWith(reply, state.open(a["path"].get<std::string>(), host.platformOpen));
   } else if (call.operation == "execute" || call.operation == "spawn") {
     auto command = scopedCommand(state, call);
     if (!command.ok()) {
       reply(command.error());
     } else if (call.operation == "execute") {
-      execute(post, command.value(), reply);
+      execute(host, command.value(), reply);
     } else {
-      auto started = command->start();
-      if (!started.ok()) {
-        reply(started.error());
-        return;
-      }
-      pid_t pid = started->child.pid();
-      state.track(std::move(started->child));
-      reply(json{{"pid", pid}});
+      spawn(state, host, call, command.value(), reply);
     }
   } else if (call.operation == "stdin_write") {
     auto pid = pidArgument(call);
@@ -132,14 +192,15 @@ void invokeShellOperation(ShellState& state, const PostToMain& post, const Invoc
     } else if (!a.contains("buffer") || !a["buffer"].is_string()) {
       reply(badArguments(call, "buffer"));
     } else {
-      replyWith(reply, state.writeStdin(*pid, a["buffer"].get<std::string>()));
+      state.writeStdin(*pid, call.webviewLabel, a["buffer"].get<std::string>(),
+                       [reply](const Result<void>& r) { replyWith(reply, r); });
     }
   } else if (call.operation == "kill") {
     auto pid = pidArgument(call);
     if (!pid.ok()) {
       reply(pid.error());
     } else {
-      replyWith(reply, state.kill(*pid));
+      replyWith(reply, state.kill(*pid, call.webviewLabel));
     }
   } else {
     reply(Error{"unknown shell operation " + call.operation});

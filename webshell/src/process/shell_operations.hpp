@@ -1,18 +1,26 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
+#include "webshell/events.hpp"
 #include "webshell/groups.hpp"
 #include "webshell/shell.hpp"
 
 namespace webshell {
 
-using PostToMain = std::function<void(std::function<void()>)>;
+// What the operations need of the application.
+struct ShellHost {
+  // Runs work on the main thread.
+  std::function<void(std::function<void()>)> post;
+  // Opens an address; used unless the state has a launcher of its own.
+  UriLauncher platformOpen;
+  // A response channel of the web view with this label, for `spawn`.
+  std::function<Result<ResponseChannel>(const std::string& webviewLabel)> openChannel;
+};
 
 // The facility's web-facing operations on its state. Replies exactly once;
-// `execute` replies later, through post. `open` uses the platform's opener
-// unless the state has a launcher of its own.
-void invokeShellOperation(ShellState& state, const PostToMain& post, const Invocation& call, const Reply& reply,
-                          const UriLauncher& platformOpen = {});
+// `execute` and `stdin_write` reply later, `execute` through post.
+void invokeShellOperation(ShellState& state, const ShellHost& host, const Invocation& call, const Reply& reply);
 
 }  // namespace webshell

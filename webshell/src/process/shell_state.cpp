@@ -1,73 +1,141 @@
-#include <string>
+#include <signal.h>
 
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "process/internal.hpp"
 #include "webshell/shell.hpp"
 
 namespace webshell {
 
-ShellState::ShellState(Options options) : options_(std::move(options)) {}
+// A child of web content, and what waits to be written to its standard
+// input. One writer thread at a time drains the queue, so writes keep their
+// order and the main thread never waits on a child that does not read.
+struct ShellState::Tracked {
+  Tracked(process::Child c, std::string o) : child(std::move(c)), owner(std::move(o)) {}
+  process::Child child;
+  const std::string owner;  // the web view that started it
+  std::mutex inputMutex;
+  std::deque<std::pair<std::string, std::function<void(Result<void>)>>> input;
+  std::size_t pendingBytes = 0;
+  bool writing = false;
+};
+
+namespace {
+using Done = std::function<void(Result<void>)>;
+}  // namespace
+
+ShellState::ShellState(ShellSettings settings, UriLauncher launcher)
+    : settings_(std::move(settings)), launcher_(std::move(launcher)) {}
 
 process::Command ShellState::command(std::string program) const { return process::Command(std::move(program)); }
 
 Result<void> ShellState::open(std::string_view address, const UriLauncher& platform) const {
-  if (!options_.open.allows(address)) return Error{"the address is not allowed to be opened"};
-  const UriLauncher& launcher = options_.launcher ? options_.launcher : platform;
+  if (!settings_.open.allows(address)) return Error{"the address is not allowed to be opened"};
+  const UriLauncher& launcher = launcher_ ? launcher_ : platform;
   if (!launcher) return Error{"no launcher for addresses"};
   return launcher(std::string(address));
 }
 
-bool ShellState::runAllowed(const RunScopeEntry& commandLine) const {
-  for (const auto& entry : options_.runScope) {
-    if (entry == commandLine) return true;
-  }
-  return false;
-}
-
-void ShellState::track(process::Child child) {
+void ShellState::track(process::Child child, std::string owner) {
   std::lock_guard lock(mutex_);
-  std::erase_if(webChildren_, [](const auto& entry) { return entry.second->ended(); });
+  std::erase_if(webChildren_, [](const auto& entry) { return entry.second->child.ended(); });
   pid_t pid = child.pid();
-  webChildren_.insert_or_assign(pid, std::make_shared<process::Child>(std::move(child)));
+  webChildren_.insert_or_assign(pid, std::make_shared<Tracked>(std::move(child), std::move(owner)));
 }
 
-Result<void> ShellState::writeStdin(pid_t pid, std::string_view bytes) {
-  std::shared_ptr<process::Child> child;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = webChildren_.find(pid);
-    if (it == webChildren_.end()) return Error{"no child with pid " + std::to_string(pid)};
-    child = it->second;
+namespace {
+Error noChild(pid_t pid) { return Error{"no child with pid " + std::to_string(pid)}; }
+}  // namespace
+
+void ShellState::drainInput(const std::shared_ptr<Tracked>& tracked) {
+  // A child that has gone makes the write fail with EPIPE; the signal that
+  // comes with it stays pending on this thread instead of ending the process.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  for (;;) {
+    std::pair<std::string, Done> next;
+    {
+      std::lock_guard lock(tracked->inputMutex);
+      if (tracked->input.empty()) {
+        tracked->writing = false;
+        return;
+      }
+      next = std::move(tracked->input.front());
+      tracked->input.pop_front();
+      tracked->pendingBytes -= next.first.size();
+    }
+    next.second(tracked->child.write(next.first));
   }
-  // Outside the lock: a child that does not read may keep this waiting.
-  return child->write(bytes);
 }
 
-Result<void> ShellState::kill(pid_t pid) {
-  std::shared_ptr<process::Child> child;
+void ShellState::writeStdin(pid_t pid, std::string_view owner, std::string bytes, Done done) {
+  std::shared_ptr<Tracked> tracked;
   {
     std::lock_guard lock(mutex_);
     auto it = webChildren_.find(pid);
-    if (it == webChildren_.end()) return Error{"no child with pid " + std::to_string(pid)};
-    child = std::move(it->second);
+    if (it != webChildren_.end() && it->second->owner == owner) tracked = it->second;
+  }
+  if (!tracked) {
+    done(noChild(pid));
+    return;
+  }
+  bool start = false;
+  {
+    std::unique_lock lock(tracked->inputMutex);
+    if (tracked->pendingBytes + bytes.size() > kMaxPendingStdin) {
+      lock.unlock();
+      done(Error{"more than " + std::to_string(kMaxPendingStdin >> 20) + " MiB would wait for the standard input of " +
+                 std::to_string(pid)});
+      return;
+    }
+    tracked->pendingBytes += bytes.size();
+    tracked->input.emplace_back(std::move(bytes), std::move(done));
+    start = !std::exchange(tracked->writing, true);
+  }
+  if (!start) return;
+  if (auto spawned = process::spawnThread([tracked] { drainInput(tracked); }); !spawned.ok()) {
+    std::deque<std::pair<std::string, Done>> failed;
+    {
+      std::lock_guard lock(tracked->inputMutex);
+      failed.swap(tracked->input);
+      tracked->pendingBytes = 0;
+      tracked->writing = false;
+    }
+    for (auto& [unused, callback] : failed) callback(spawned.error());
+  }
+}
+
+Result<void> ShellState::kill(pid_t pid, std::string_view owner) {
+  std::shared_ptr<Tracked> tracked;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = webChildren_.find(pid);
+    if (it == webChildren_.end() || it->second->owner != owner) return noChild(pid);
+    tracked = std::move(it->second);
     webChildren_.erase(it);
   }
-  return child->kill();
+  return tracked->child.kill();
 }
 
 std::vector<pid_t> ShellState::trackedPids() const {
   std::lock_guard lock(mutex_);
   std::vector<pid_t> pids;
-  for (const auto& [pid, child] : webChildren_) pids.push_back(pid);
+  for (const auto& [pid, tracked] : webChildren_) pids.push_back(pid);
   return pids;
 }
 
 void ShellState::stopTracked() {
-  std::map<pid_t, std::shared_ptr<process::Child>> children;
+  std::map<pid_t, std::shared_ptr<Tracked>> children;
   {
     std::lock_guard lock(mutex_);
     children.swap(webChildren_);
   }
   // A child that has ended already refuses the kill; nothing to do then.
-  for (auto& [pid, child] : children) (void)child->kill();
+  for (auto& [pid, tracked] : children) (void)tracked->child.kill();
 }
 
 }  // namespace webshell

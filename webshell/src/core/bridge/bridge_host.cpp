@@ -139,7 +139,7 @@ void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, Brid
         if constexpr (std::is_same_v<O, RefuseRequest>) {
           reply(Error{std::move(o.text)});
         } else if constexpr (std::is_same_v<O, CollectChannel>) {
-          reply(ChannelStore::of(app).collect(o.channelId));
+          ChannelStore::of(app)->fetch(o.channelId, message.webviewLabel, o.wait, reply);
         } else if constexpr (std::is_same_v<O, ToGroup>) {
           const OperationGroup* group = findGroup(o.group);
           bool known =

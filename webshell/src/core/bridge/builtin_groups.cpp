@@ -4,6 +4,9 @@
 #include <map>
 #include <string>
 
+#include "core/app_state.hpp"
+#include "core/bridge/channels.hpp"
+#include "core/bridge/group_handlers.hpp"
 #include "core/bridge/group_table.hpp"
 #include "core/bridge/path_group.hpp"
 #include "core/bridge/resources.hpp"
@@ -11,88 +14,45 @@
 #include "webshell/app.hpp"
 
 namespace webshell {
-namespace {
 
 using nlohmann::json;
-using Handler = std::function<Result<json>(const AppHandle&, const Invocation&)>;
 
-Error badArgs(const std::string& group, const Invocation& inv, std::string_view what) {
-  return Error{"Command " + group + ":" + inv.operation + ": " + std::string(what)};
+Error badArgs(std::string_view group, const Invocation& inv, std::string_view what) {
+  return Error{"Command " + std::string(group) + ":" + inv.operation + ": " + std::string(what)};
 }
 
-std::optional<double> number(const json& args, const char* key) {
+std::optional<double> numberArg(const json& args, const char* key) {
   auto it = args.find(key);
   if (it == args.end() || !it->is_number()) return std::nullopt;
   return it->get<double>();
 }
 
-std::optional<std::uint64_t> rid(const json& args) {
-  auto it = args.find("rid");
+std::optional<std::string> textArg(const json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<bool> boolArg(const json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+std::optional<std::uint64_t> unsignedArg(const json& args, const char* key) {
+  auto it = args.find(key);
   if (it == args.end() || !it->is_number_unsigned()) return std::nullopt;
   return it->get<std::uint64_t>();
 }
 
-// The window an operation acts on: "label" if given, else the caller's.
-Result<Window> targetWindow(const AppHandle& app, const Invocation& inv) {
-  std::string label = inv.windowLabel;
-  if (auto it = inv.arguments.find("label"); it != inv.arguments.end()) {
-    if (!it->is_string()) return badArgs("window", inv, "\"label\" must be a string");
-    label = it->get<std::string>();
-  }
-  auto window = app.getWebviewWindow(label);
-  if (!window) return Error{"window not found: " + label};
-  return *window;
-}
-
-Result<json> fromVoid(const Result<void>& r) {
+Result<json> nullOr(const Result<void>& r) {
   if (!r) return r.error();
   return json(nullptr);
 }
 
-std::map<std::string, Handler, std::less<>> windowHandlers() {
-  return {
-      {"get_all_windows",
-       [](const AppHandle& app, const Invocation&) -> Result<json> { return json(app.windowLabels()); }},
-      {"set_title",
-       [](const AppHandle& app, const Invocation& inv) -> Result<json> {
-         auto title = inv.arguments.find("title");
-         if (title == inv.arguments.end() || !title->is_string()) {
-           return badArgs("window", inv, "\"title\" must be a string");
-         }
-         auto w = targetWindow(app, inv);
-         if (!w) return w.error();
-         return fromVoid(w->setTitle(title->get<std::string>()));
-       }},
-      {"set_size",
-       [](const AppHandle& app, const Invocation& inv) -> Result<json> {
-         auto width = number(inv.arguments, "width"), height = number(inv.arguments, "height");
-         if (!width || !height) return badArgs("window", inv, "\"width\" and \"height\" must be numbers");
-         auto w = targetWindow(app, inv);
-         if (!w) return w.error();
-         return fromVoid(w->setSize(LogicalSize{*width, *height}));
-       }},
-      {"set_min_size",
-       [](const AppHandle& app, const Invocation& inv) -> Result<json> {
-         auto width = number(inv.arguments, "width"), height = number(inv.arguments, "height");
-         if (width.has_value() != height.has_value()) {
-           return badArgs("window", inv, "\"width\" and \"height\" go together");
-         }
-         auto w = targetWindow(app, inv);
-         if (!w) return w.error();
-         std::optional<LogicalSize> size;
-         if (width) size = LogicalSize{*width, *height};
-         return fromVoid(w->setMinSize(size));
-       }},
-      {"close",
-       [](const AppHandle& app, const Invocation& inv) -> Result<json> {
-         auto w = targetWindow(app, inv);
-         if (!w) return w.error();
-         return fromVoid(w->close());
-       }},
-  };
-}
+namespace {
 
-std::map<std::string, Handler, std::less<>> appHandlers() {
+GroupHandlers appHandlers() {
   return {
       {"version",
        [](const AppHandle& app, const Invocation&) -> Result<json> {
@@ -113,9 +73,9 @@ std::map<std::string, Handler, std::less<>> appHandlers() {
   };
 }
 
-std::map<std::string, Handler, std::less<>> imageHandlers() {
+GroupHandlers imageHandlers() {
   auto imageOf = [](const AppHandle& app, const Invocation& inv) -> Result<RgbaImage> {
-    auto id = rid(inv.arguments);
+    auto id = unsignedArg(inv.arguments, "rid");
     if (!id) return badArgs("image", inv, "\"rid\" must be a resource number");
     auto image = ResourceTable::of(app).image(*id);
     if (!image) return Error{"resource " + std::to_string(*id) + " is not an image"};
@@ -138,11 +98,11 @@ std::map<std::string, Handler, std::less<>> imageHandlers() {
   };
 }
 
-std::map<std::string, Handler, std::less<>> resourceHandlers() {
+GroupHandlers resourceHandlers() {
   return {
       {"close",
        [](const AppHandle& app, const Invocation& inv) -> Result<json> {
-         auto id = rid(inv.arguments);
+         auto id = unsignedArg(inv.arguments, "rid");
          if (!id) return badArgs("resources", inv, "\"rid\" must be a resource number");
          if (!ResourceTable::of(app).close(*id)) return Error{"resource " + std::to_string(*id) + " not found"};
          return json(nullptr);
@@ -150,12 +110,59 @@ std::map<std::string, Handler, std::less<>> resourceHandlers() {
   };
 }
 
-std::map<std::string, Handler, std::less<>> handlersFor(std::string_view group) {
+json menuItemJson(const MenuItem& item) {
+  if (const auto* separator = std::get_if<Separator>(&item)) return json{{"id", separator->id}, {"kind", "separator"}};
+  const auto& standard = std::get<StandardItem>(item);
+  return json{{"id", standard.id}, {"kind", "item"}, {"text", standard.text.shown()}, {"enabled", standard.enabled}};
+}
+
+GroupHandlers menuHandlers() {
+  return {
+      {"items",
+       [](const AppHandle& app, const Invocation&) -> Result<json> {
+         auto menu = AppState::of(app).menus.current();
+         if (!menu) return json(nullptr);
+         json submenus = json::array();
+         for (const auto& submenu : menu->submenus) {
+           json items = json::array();
+           for (const auto& item : submenu.items) items.push_back(menuItemJson(item));
+           submenus.push_back(json{{"id", submenu.id},
+                                   {"kind", "submenu"},
+                                   {"text", submenu.title.shown()},
+                                   {"enabled", submenu.enabled},
+                                   {"items", std::move(items)}});
+         }
+         return json{{"id", menu->id}, {"items", std::move(submenus)}};
+       }},
+  };
+}
+
+// The bridge collects channels before any group is asked (bridge.hpp), so
+// this is only reached by a caller that invokes the group itself.
+GroupHandlers channelHandlers() {
+  return {
+      {"fetch",
+       [](const AppHandle& app, const Invocation& inv) -> Result<json> {
+         auto id = unsignedArg(inv.arguments, "id");
+         if (!id) return badArgs("channel", inv, "\"id\" must be a channel number");
+         Result<json> out = json(nullptr);
+         // Without waiting, the answer comes before fetch returns.
+         ChannelStore::of(app)->fetch(*id, inv.webviewLabel, false, [&out](Result<json> r) { out = std::move(r); });
+         return out;
+       }},
+  };
+}
+
+GroupHandlers handlersFor(std::string_view group) {
   if (group == "path") return pathHandlers();
+  if (group == "event") return eventHandlers();
   if (group == "window") return windowHandlers();
+  if (group == "webview") return webviewHandlers();
   if (group == "app") return appHandlers();
   if (group == "image") return imageHandlers();
   if (group == "resources") return resourceHandlers();
+  if (group == "menu") return menuHandlers();
+  if (group == "channel") return channelHandlers();
   return {};
 }
 
@@ -171,7 +178,7 @@ std::vector<OperationGroup> builtinGroups() {
   std::vector<OperationGroup> groups;
   for (const auto& entry : builtinGroupTable()) {
     std::string name(entry.name);
-    auto handlers = std::make_shared<const std::map<std::string, Handler, std::less<>>>(handlersFor(entry.name));
+    auto handlers = std::make_shared<const GroupHandlers>(handlersFor(entry.name));
     groups.push_back(OperationGroup{
         .name = name,
         .operations = {entry.operations.begin(), entry.operations.end()},

@@ -1,40 +1,71 @@
 #pragma once
 
-// Response channels: data the process queues for a page, which the page
-// collects with the bridge's internal "channel:fetch". Bounded per channel so
-// that a page that never collects cannot make the process grow.
+// Response channels: data the process queues for one web view, which a page
+// of that web view collects with the bridge's internal "channel:fetch". The
+// form of an answer and the bounds are in webshell/events.hpp.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "webshell/events.hpp"
+#include "webshell/groups.hpp"
 #include "webshell/result.hpp"
 
 namespace webshell {
 
 class AppHandle;
 
-class ChannelStore {
+class ChannelStore : public std::enable_shared_from_this<ChannelStore> {
  public:
-  static constexpr std::size_t kMaxQueued = 1024;
+  // The application's store, created on first use.
+  static std::shared_ptr<ChannelStore> of(const AppHandle& app);
 
-  static ChannelStore& of(const AppHandle& app);
+  // A new channel for the web view with this label.
+  Result<ResponseChannel> open(std::string owner);
+  ChannelSend send(std::uint64_t id, nlohmann::json item);
+  void close(std::uint64_t id, std::optional<nlohmann::json> last);
 
-  std::uint64_t open();
-  // False when the channel does not exist or is full.
-  bool push(std::uint64_t id, nlohmann::json item);
-  // Everything queued, oldest first, as an array; the queue is emptied.
-  Result<nlohmann::json> collect(std::uint64_t id);
-  void close(std::uint64_t id);
+  // A page's collection, from the web view `owner`: answered now, or with
+  // wait and nothing queued, when something comes.
+  void fetch(std::uint64_t id, std::string_view owner, bool wait, Reply reply);
+  // Closes a channel that the web view holds; false when it holds none by
+  // that number.
+  bool closeOwned(std::uint64_t id, std::string_view owner);
+  // The web view is gone: its channels go, and a waiting collection is
+  // released unanswered.
+  void dropOwner(std::string_view owner);
+
+  [[nodiscard]] std::size_t openCount(std::string_view owner) const;
 
  private:
-  std::mutex mutex_;
-  std::uint64_t next_ = 1;
-  std::map<std::uint64_t, std::deque<nlohmann::json>> queues_;
+  struct Queue {
+    std::string owner;
+    std::deque<nlohmann::json> items;
+    std::size_t bytes = 0;
+    std::size_t dropped = 0;
+    bool closed = false;
+    Reply waiting;
+  };
+  // Takes what is queued as one answer; erases a closed channel so drained.
+  nlohmann::json takeAnswer(std::map<std::uint64_t, Queue>::iterator it);
+  // A waiting collection that can be answered now, taken out with its answer.
+  std::optional<std::pair<Reply, nlohmann::json>> settleWaiting(std::map<std::uint64_t, Queue>::iterator it);
+
+  mutable std::mutex mutex_;
+  std::map<std::uint64_t, Queue> queues_;
 };
+
+// About how much of the bounds an item takes: the text it holds, and a few
+// bytes for everything else.
+std::size_t approximateBytes(const nlohmann::json& item);
 
 }  // namespace webshell

@@ -51,7 +51,7 @@ BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const BridgeMe
         using R = std::decay_t<decltype(r)>;
         // 4. Group operations need grants; collecting a channel never does.
         if constexpr (std::is_same_v<R, ChannelCollectRequest>) {
-          return CollectChannel{r.channelId};
+          return CollectChannel{.channelId = r.channelId, .wait = r.wait};
         } else if constexpr (std::is_same_v<R, GroupOperationRequest>) {
           if (!grants) return RefuseRequest{notAllowedText(r.command)};
           return ToGroup{.command = std::move(r.command),

@@ -107,7 +107,13 @@ Result<BridgeRequest> decodeBridgeRequest(std::string_view json) {
     if (id == args->end() || !id->is_number_unsigned()) {
       return invalid("\"args.id\" must be a channel number");
     }
-    return BridgeRequest{ChannelCollectRequest{.command = std::move(command), .channelId = id->get<std::uint64_t>()}};
+    bool wait = false;
+    if (auto w = args->find("wait"); w != args->end()) {
+      if (!w->is_boolean()) return invalid("\"args.wait\" must be a boolean");
+      wait = w->get<bool>();
+    }
+    return BridgeRequest{
+        ChannelCollectRequest{.command = std::move(command), .channelId = id->get<std::uint64_t>(), .wait = wait}};
   }
   if (auto colon = command.find(':'); colon != std::string::npos) {
     std::string group = command.substr(0, colon);

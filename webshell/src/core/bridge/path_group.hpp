@@ -11,14 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "webshell/groups.hpp"
-#include "webshell/result.hpp"
+#include "core/bridge/group_handlers.hpp"
 
 namespace webshell {
 
-using GroupHandler = std::function<Result<nlohmann::json>(const AppHandle&, const Invocation&)>;
-
-std::map<std::string, GroupHandler, std::less<>> pathHandlers();
+GroupHandlers pathHandlers();
 
 // POSIX paths as text: "/" separates, nothing here looks at the file system.
 namespace pathtext {

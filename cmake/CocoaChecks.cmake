@@ -1,0 +1,164 @@
+# The AppKit backend, built and checked where there is no macOS SDK, three
+# ways from the same sources:
+#   A. against GNUstep with the GCC Objective-C runtime, as a normal OBJCXX
+#      target that runs (under Xvfb): link webshell_gnustep;
+#   B. as ARC code (webshell_cocoa_arc_check), syntax only: no ARC runtime
+#      exists here;
+#   C. as arm64 macOS 11 objects with Apple's Objective-C ABI
+#      (webshell_cocoa_macos_objects), where a call of an API newer than
+#      macOS 11 without @available is an error. They cannot be linked.
+# Include from the top-level list file: OBJCXX must be enabled there, since
+# both the backend and its tests compile it.
+
+find_program(WEBSHELL_OBJC_COMPILER NAMES clang++-19 clang++ REQUIRED
+  DOC "clang for the AppKit backend's GNUstep, ARC and arm64 builds")
+if(NOT CMAKE_OBJCXX_COMPILER)
+  set(CMAKE_OBJCXX_COMPILER "${WEBSHELL_OBJC_COMPILER}")
+endif()
+enable_language(OBJCXX)
+
+# GCC's objc/ headers (the runtime GNUstep is built on): clang does not look
+# in GCC's include folder by itself.
+execute_process(COMMAND gcc -print-file-name=include
+  OUTPUT_VARIABLE WEBSHELL_GCC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(NOT EXISTS "${WEBSHELL_GCC_INCLUDE}/objc/runtime.h")
+  message(FATAL_ERROR "GCC's Objective-C headers are missing (libobjc-12-dev); run scripts/install-deps")
+endif()
+
+find_path(WEBSHELL_GNUSTEP_INCLUDE AppKit/AppKit.h PATH_SUFFIXES GNUstep
+  DOC "GNUstep's header folder (libgnustep-gui-dev)")
+find_library(WEBSHELL_GNUSTEP_GUI gnustep-gui)
+find_library(WEBSHELL_GNUSTEP_BASE gnustep-base)
+find_library(WEBSHELL_OBJC_RUNTIME NAMES objc libobjc.so.4)
+find_library(WEBSHELL_BLOCKS_RUNTIME BlocksRuntime)
+find_path(WEBSHELL_NLOHMANN_INCLUDE nlohmann/json.hpp)
+foreach(var WEBSHELL_GNUSTEP_INCLUDE WEBSHELL_GNUSTEP_GUI WEBSHELL_GNUSTEP_BASE WEBSHELL_OBJC_RUNTIME
+    WEBSHELL_BLOCKS_RUNTIME WEBSHELL_NLOHMANN_INCLUDE)
+  if(NOT ${var})
+    message(FATAL_ERROR "${var} not found: the AppKit checks need GNUstep and the blocks runtime; "
+      "run scripts/install-deps, or configure with -DWEBSHELL_COCOA_CHECKS=OFF")
+  endif()
+endforeach()
+
+# The arm64 C and C++ headers (libc6-dev-arm64-cross,
+# libstdc++-12-dev-arm64-cross) stand in for the SDK's libc and libc++.
+find_path(WEBSHELL_ARM64_LIBC_INCLUDE stdio.h
+  PATHS ${CMAKE_SYSTEM_PREFIX_PATH} PATH_SUFFIXES aarch64-linux-gnu/include NO_DEFAULT_PATH)
+file(GLOB WEBSHELL_ARM64_CXX_VERSIONS LIST_DIRECTORIES true "${WEBSHELL_ARM64_LIBC_INCLUDE}/c++/*")
+list(SORT WEBSHELL_ARM64_CXX_VERSIONS COMPARE NATURAL ORDER DESCENDING)
+list(GET WEBSHELL_ARM64_CXX_VERSIONS 0 WEBSHELL_ARM64_CXX_INCLUDE)
+if(NOT WEBSHELL_ARM64_LIBC_INCLUDE OR NOT EXISTS "${WEBSHELL_ARM64_CXX_INCLUDE}/aarch64-linux-gnu/bits/c++config.h")
+  message(FATAL_ERROR "the arm64 C and C++ headers are missing; run scripts/install-deps")
+endif()
+execute_process(COMMAND "${WEBSHELL_OBJC_COMPILER}" -print-resource-dir
+  OUTPUT_VARIABLE WEBSHELL_CLANG_RESOURCE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+# Shims, generated into the build tree:
+#  - ARC rejects GCC's objc/runtime.h, which reads object->class_pointer from
+#    an id; a copy with a bridged cast goes first on the ARC include path
+#    (its quoted includes become <objc/...>, since the copy stands alone);
+#  - the arm64 build needs the folder of GCC's Objective-C headers without
+#    the rest of the host's, and nlohmann's headers without /usr/include.
+set(WEBSHELL_COCOA_SHIMS "${CMAKE_BINARY_DIR}/cocoa-shims")
+file(READ "${WEBSHELL_GCC_INCLUDE}/objc/runtime.h" _runtime)
+string(REPLACE "return object->class_pointer;"
+  "return ((struct objc_object *)(__bridge void *)object)->class_pointer;" _patched "${_runtime}")
+if(_patched STREQUAL _runtime)
+  message(FATAL_ERROR "GCC's objc/runtime.h changed: the ARC patch no longer applies")
+endif()
+string(REGEX REPLACE "#include \"([a-z_-]+\\.h)\"" "#include <objc/\\1>" _patched "${_patched}")
+file(MAKE_DIRECTORY "${WEBSHELL_COCOA_SHIMS}/arc/objc")
+# Written only when it changes, so a new configure rebuilds nothing.
+file(WRITE "${WEBSHELL_COCOA_SHIMS}/runtime.h.new" "${_patched}")
+file(COPY_FILE "${WEBSHELL_COCOA_SHIMS}/runtime.h.new" "${WEBSHELL_COCOA_SHIMS}/arc/objc/runtime.h" ONLY_IF_DIFFERENT)
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${WEBSHELL_GCC_INCLUDE}/objc/runtime.h")
+file(MAKE_DIRECTORY "${WEBSHELL_COCOA_SHIMS}/macos")
+file(CREATE_LINK "${WEBSHELL_NLOHMANN_INCLUDE}/nlohmann" "${WEBSHELL_COCOA_SHIMS}/macos/nlohmann" SYMBOLIC)
+
+set(_cocoa_src "${CMAKE_SOURCE_DIR}/webshell/src/cocoa")
+
+# Flags all three builds share.
+set(WEBSHELL_OBJC_COMMON_FLAGS
+  -fobjc-exceptions -fexceptions -fblocks -fconstant-string-class=NSConstantString
+  -DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 -DGNU_RUNTIME=1 -D_NATIVE_OBJC_EXCEPTIONS)
+set(WEBSHELL_OBJC_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(WEBSHELL_WERROR)
+  list(APPEND WEBSHELL_OBJC_WARNING_FLAGS -Werror)
+endif()
+
+# A: what an OBJCXX target links to build against GNUstep and run.
+add_library(webshell_gnustep INTERFACE)
+target_compile_options(webshell_gnustep INTERFACE
+  $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-runtime=gcc ${WEBSHELL_OBJC_COMMON_FLAGS} -idirafter ${WEBSHELL_GCC_INCLUDE}>)
+target_include_directories(webshell_gnustep SYSTEM INTERFACE
+  "${_cocoa_src}/shims" "${WEBSHELL_GNUSTEP_INCLUDE}")
+target_link_libraries(webshell_gnustep INTERFACE
+  ${WEBSHELL_GNUSTEP_GUI} ${WEBSHELL_GNUSTEP_BASE} ${WEBSHELL_OBJC_RUNTIME} ${WEBSHELL_BLOCKS_RUNTIME}
+  Threads::Threads)
+
+# B and C: the include path before GNUstep's, and the compiler's own flags.
+set(WEBSHELL_COCOA_ARC_FLAGS
+  -x objective-c++ -std=c++20 -fobjc-runtime=gnustep-2.0 -fobjc-arc ${WEBSHELL_OBJC_COMMON_FLAGS}
+  -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_cocoa_src}/shims"
+  -isystem "${WEBSHELL_GNUSTEP_INCLUDE}"
+  -idirafter "${WEBSHELL_GCC_INCLUDE}")
+set(WEBSHELL_COCOA_MACOS_FLAGS
+  -x objective-c++ -std=c++20 -target arm64-apple-macos11 -fobjc-arc ${WEBSHELL_OBJC_COMMON_FLAGS}
+  -Werror=unguarded-availability-new
+  # glibc's headers define these names, which clang keeps for nullability
+  # on Apple targets.
+  -nostdinc -nostdinc++ -U__nonnull -U__nullable -U__null_unspecified -D_GNU_SOURCE
+  -isystem "${WEBSHELL_CLANG_RESOURCE_DIR}/include"
+  -isystem "${WEBSHELL_ARM64_CXX_INCLUDE}" -isystem "${WEBSHELL_ARM64_CXX_INCLUDE}/aarch64-linux-gnu"
+  -isystem "${WEBSHELL_ARM64_LIBC_INCLUDE}"
+  -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_cocoa_src}/shims" -isystem "${_cocoa_src}/shims/macos"
+  -isystem "${WEBSHELL_GNUSTEP_INCLUDE}" -isystem "${WEBSHELL_COCOA_SHIMS}/macos"
+  -idirafter "${WEBSHELL_GCC_INCLUDE}")
+
+# webshell_cocoa_compile(<target> <mode: arc|macos> INCLUDES dir... SOURCES file...)
+# One custom command a source; the target is built with ALL, so `make build`
+# fails on the first error. The arc mode leaves a stamp, the macos mode an
+# object <target>/<name>.o.
+function(webshell_cocoa_compile target mode)
+  cmake_parse_arguments(CC "" "" "INCLUDES;SOURCES" ${ARGN})
+  if(mode STREQUAL "arc")
+    set(flags ${WEBSHELL_COCOA_ARC_FLAGS} -fsyntax-only)
+  elseif(mode STREQUAL "macos")
+    set(flags ${WEBSHELL_COCOA_MACOS_FLAGS} -c)
+  else()
+    message(FATAL_ERROR "webshell_cocoa_compile: mode ${mode} is not arc or macos")
+  endif()
+  set(includes)
+  foreach(dir ${CC_INCLUDES})
+    list(APPEND includes "-I${dir}")
+  endforeach()
+  set(outputs)
+  foreach(src ${CC_SOURCES})
+    get_filename_component(abs "${src}" ABSOLUTE)
+    get_filename_component(name "${src}" NAME_WE)
+    set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+    if(mode STREQUAL "arc")
+      set(out "${dir}/${name}.checked")
+      set(compile "${WEBSHELL_OBJC_COMPILER}" ${flags} ${WEBSHELL_OBJC_WARNING_FLAGS} ${includes}
+        -MD -MF "${dir}/${name}.d" -MT "${out}" "${abs}")
+      set(finish COMMAND "${CMAKE_COMMAND}" -E touch "${out}")
+    else()
+      set(out "${dir}/${name}.o")
+      set(compile "${WEBSHELL_OBJC_COMPILER}" ${flags} ${WEBSHELL_OBJC_WARNING_FLAGS} ${includes}
+        -MD -MF "${dir}/${name}.d" -o "${out}" "${abs}")
+      set(finish)
+    endif()
+    add_custom_command(OUTPUT "${out}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
+      COMMAND ${compile}
+      ${finish}
+      DEPENDS "${abs}"
+      DEPFILE "${dir}/${name}.d"
+      COMMENT "Compiling ${name} as ${mode} Objective-C++"
+      VERBATIM COMMAND_EXPAND_LISTS)
+    list(APPEND outputs "${out}")
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+  set_property(TARGET ${target} PROPERTY WEBSHELL_COCOA_OUTPUTS ${outputs})
+endfunction()

@@ -1,0 +1,221 @@
+// The built-in groups behind a grant: every name a group lists is served,
+// window operations reach the platform as checked values, and events go
+// between pages and the process.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bridge_fixture.hpp"
+#include "core/bridge/group_table.hpp"
+
+namespace webshell {
+namespace {
+
+using nlohmann::json;
+
+GrantEntry ownContent() {
+  return GrantEntry{.origin = OwnContentCondition{}, .windowPatterns = {"*"}, .webviewPatterns = {}, .scopeId = {}};
+}
+
+PermissionPolicy grantingAllOf(std::initializer_list<std::string_view> groups) {
+  PermissionPolicy policy;
+  for (const auto& entry : builtinGroupTable()) {
+    if (std::find(groups.begin(), groups.end(), entry.name) == groups.end()) continue;
+    for (auto op : entry.operations) policy.allowed[std::string(entry.name) + ":" + std::string(op)] = {ownContent()};
+  }
+  return policy;
+}
+
+std::string describe(const WindowChange& change) {
+  return std::visit(
+      [](const auto& c) -> std::string {
+        using C = std::decay_t<decltype(c)>;
+        std::ostringstream out;
+        if constexpr (std::is_same_v<C, SetMaxSize>) {
+          out << "max " << (c.size ? std::to_string(c.size->width) + "x" + std::to_string(c.size->height) : "none");
+        } else if constexpr (std::is_same_v<C, SetPosition>) {
+          out << "position " << c.outer.x << "," << c.outer.y;
+        } else if constexpr (std::is_same_v<C, SetResizable>) {
+          out << "resizable " << c.resizable;
+        } else if constexpr (std::is_same_v<C, SetFullscreen>) {
+          out << "fullscreen " << c.fullscreen;
+        } else if constexpr (std::is_same_v<C, SetMaximized>) {
+          out << "maximized " << c.maximized;
+        } else if constexpr (std::is_same_v<C, SetMinimized>) {
+          out << "minimized " << c.minimized;
+        } else if constexpr (std::is_same_v<C, SetVisible>) {
+          out << "visible " << c.visible;
+        } else if constexpr (std::is_same_v<C, FocusWindow>) {
+          out << "focus";
+        } else if constexpr (std::is_same_v<C, StartDragging>) {
+          out << "drag";
+        } else if constexpr (std::is_same_v<C, FocusWebview>) {
+          out << "focus webview";
+        } else if constexpr (std::is_same_v<C, SetWebviewZoom>) {
+          out << "zoom " << c.factor;
+        }
+        return out.str();
+      },
+      change);
+}
+
+using GroupTest = BridgeHostTest;
+
+TEST_F(GroupTest, EveryOperationThatAGroupListsIsServed) {
+  build(grantingAllOf({"path", "event", "window", "webview", "app", "resources", "image", "menu", "channel"}));
+  for (const auto& entry : builtinGroupTable()) {
+    for (auto op : entry.operations) {
+      const std::string command = std::string(entry.name) + ":" + std::string(op);
+      if (command == "window:close") continue;  // would end the application
+      auto a = send(request(command));
+      ASSERT_TRUE(a->answered) << command;
+      if (a->error) {
+        EXPECT_EQ(a->error->find("is not implemented"), std::string::npos) << command << ": " << *a->error;
+        EXPECT_NE(*a->error, notFoundText(command));
+      }
+    }
+  }
+}
+
+TEST_F(GroupTest, WindowOperationsReadThePlatformsStateAndHandItCheckedChanges) {
+  build(grantingAllOf({"window", "webview"}), Builder(),
+        {WindowSpec{.label = "main", .title = "Harness"}, WindowSpec{.label = "fixed", .maximizable = false}});
+  runtime->windows["main"] = WindowState{
+      .title = "Harness",
+      .innerSize = {800, 600},
+      .innerPosition = {10, 40},
+      .outerSize = {802, 630},
+      .outerPosition = {9, 10},
+      .scaleFactor = 2,
+      .visible = true,
+      .workArea = {{0, 30}, {1920, 1050}},
+      .webview = {{0, 24}, {800, 576}},
+  };
+  runtime->windows["fixed"] = WindowState{.visible = true};
+  struct Case {
+    std::string command;
+    std::string args;
+    std::optional<json> value;  // else the error
+    std::string error;
+    std::string change;  // what reached the platform, if anything
+  };
+  const std::vector<Case> cases = {
+      {"window:title", "{}", json("Harness"), "", ""},
+      {"window:inner_size", "{}", json{{"width", 800}, {"height", 600}}, "", ""},
+      {"window:outer_position", "{}", json{{"x", 9}, {"y", 10}}, "", ""},
+      {"window:scale_factor", "{}", json(2), "", ""},
+      {"window:is_maximized", "{}", json(false), "", ""},
+      {"window:is_visible", R"({"label":"fixed"})", json(true), "", ""},
+      {"window:title", R"({"label":"nope"})", {}, "window not found: nope", ""},
+      {"webview:webview_position", "{}", json{{"x", 0}, {"y", 24}}, "", ""},
+      {"webview:webview_size", "{}", json{{"width", 800}, {"height", 576}}, "", ""},
+      {"window:set_position", R"({"x":-20,"y":30.5})", json(nullptr), "", "position -20,30.5"},
+      {"window:set_position", R"({"x":1e6,"y":0})", {}, "invalid window position", ""},
+      {"window:set_position", R"({"x":"1"})", {}, "Command window:set_position: \"x\" and \"y\" must be numbers", ""},
+      {"window:set_max_size", R"({"width":1000,"height":700})", json(nullptr), "", "max 1000.000000x700.000000"},
+      {"window:set_max_size", "{}", json(nullptr), "", "max none"},
+      {"window:set_max_size", R"({"width":0,"height":700})", {}, "invalid maximum size", ""},
+      {"window:set_max_size",
+       R"({"width":10})",
+       {},
+       "Command window:set_max_size: \"width\" and \"height\" go together",
+       ""},
+      {"window:set_size", R"({"width":1e9,"height":700})", {}, "invalid window size", ""},
+      {"window:set_fullscreen",
+       R"({"fullscreen":"yes"})",
+       {},
+       "Command window:set_fullscreen: \"fullscreen\" must be a boolean",
+       ""},
+      {"window:set_resizable", R"({"resizable":false,"label":"fixed"})", json(nullptr), "", "resizable 0"},
+      // The frame, centred on the work area, in whole pixels.
+      {"window:center", "{}", json(nullptr), "", "position 559,240"},
+      {"window:maximize", "{}", json(nullptr), "", "maximized 1"},
+      {"window:toggle_maximize", "{}", json(nullptr), "", "maximized 0"},
+      {"window:internal_toggle_maximize", "{}", json(nullptr), "", "maximized 1"},
+      // Not for a window that may not be maximized.
+      {"window:internal_toggle_maximize", R"({"label":"fixed"})", json(nullptr), "", ""},
+      {"window:start_dragging", "{}", json(nullptr), "", "drag"},
+      {"window:hide", "{}", json(nullptr), "", "visible 0"},
+      {"webview:set_webview_zoom", R"({"factor":1.5})", json(nullptr), "", "zoom 1.5"},
+      {"webview:set_webview_zoom", R"({"factor":0})", {}, "invalid zoom factor", ""},
+      {"webview:set_webview_focus", R"({"label":"nope"})", {}, "webview not found: nope", ""},
+  };
+  for (const auto& c : cases) {
+    runtime->changes.clear();
+    auto a = send(request(c.command, c.args));
+    const std::string what = c.command + " " + c.args;
+    ASSERT_TRUE(a->answered) << what;
+    if (c.value) {
+      EXPECT_EQ(a->value, c.value) << what << ": " << a->error.value_or("");
+    } else {
+      EXPECT_EQ(a->error, c.error) << what;
+    }
+    std::string changed;
+    for (const auto& [label, change] : runtime->changes) changed += describe(change);
+    EXPECT_EQ(changed, c.change) << what;
+  }
+
+  EXPECT_EQ(send(request("webview:print"))->value, json(nullptr));
+  EXPECT_EQ(runtime->printed, std::vector<std::string>{"main"});
+}
+
+TEST_F(GroupTest, EventsGoBetweenPagesAndTheProcessAndStayWithTheirWebview) {
+  PermissionPolicy policy = grantingAllOf({"event"});
+  build(std::move(policy), Builder(), {WindowSpec{.label = "main"}, WindowSpec{.label = "second"}});
+  const std::string own = "webshell://localhost/";
+
+  std::vector<PageEvent> heard;
+  auto listener = app->handle().listen("saved", [&](const PageEvent& e) { heard.push_back(e); });
+  ASSERT_TRUE(listener);
+  EXPECT_FALSE(app->handle().listen("no spaces", [](const PageEvent&) {}));
+
+  auto listen = send(request("event:listen", R"({"event":"saved"})"), own, "main");
+  ASSERT_TRUE(listen->value) << listen->error.value_or("");
+  const std::string id = std::to_string((*listen->value)["id"].get<std::uint64_t>());
+  EXPECT_EQ(send(request("event:listen", R"({"event":"a b"})"))->error,
+            "an event name is made of letters, digits and \"-\", \"/\", \":\", \"_\"");
+
+  // A page of another web view emits; the listening page and the process hear it.
+  EXPECT_EQ(send(request("event:emit", R"({"event":"saved","payload":{"n":1}})"), own, "second")->value, json());
+  EXPECT_EQ(send(request("event:emit_to", R"({"target":"second","event":"saved","payload":2})"), own, "main")->value,
+            json());
+  ASSERT_TRUE(app->handle().emit("saved", json("from the process")));
+  ASSERT_TRUE(app->handle().emitTo("main", "saved", json(3)));
+  auto got = send(request("channel:fetch", R"({"id":)" + id + "}"), own, "main");
+  ASSERT_TRUE(got->value) << got->error.value_or("");
+  EXPECT_EQ((*got->value)["items"], json({{{"event", "saved"}, {"payload", {{"n", 1}}}},
+                                          {{"event", "saved"}, {"payload", "from the process"}},
+                                          {{"event", "saved"}, {"payload", 3}}}));
+  EXPECT_TRUE(heard.empty()) << "the process's handlers run from the loop";
+  runtime->drainPosted();
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].payload, json({{"n", 1}}));
+  EXPECT_EQ(heard[0].source, "second");
+  EXPECT_EQ(heard[1].source, std::nullopt);
+
+  // Only the listening web view reads or removes its listener.
+  EXPECT_EQ(send(request("channel:fetch", R"({"id":)" + id + "}"), own, "second")->error,
+            "Channel " + id + " not found");
+  EXPECT_EQ(send(request("event:unlisten", R"({"id":)" + id + "}"), own, "second")->error,
+            "listener " + id + " not found");
+  EXPECT_EQ(send(request("event:unlisten", R"({"id":)" + id + "}"), own, "main")->value, json());
+  EXPECT_EQ((*send(request("channel:fetch", R"({"id":)" + id + "}"), own, "main")->value)["closed"], true);
+
+  // A web view that goes takes its listeners along.
+  auto gone = send(request("event:listen", R"({"event":"saved"})"), own, "second");
+  ASSERT_TRUE(gone->value);
+  const std::string goneId = std::to_string((*gone->value)["id"].get<std::uint64_t>());
+  runtime->options.callbacks.onWindowDestroyed("second");
+  ASSERT_TRUE(app->handle().emit("saved", json(4)));
+  EXPECT_EQ(send(request("channel:fetch", R"({"id":)" + goneId + "}"), own, "second")->error,
+            "Channel " + goneId + " not found");
+
+  app->handle().unlisten(*listener);
+  ASSERT_TRUE(app->handle().emit("saved", json(5)));
+  runtime->drainPosted();
+  EXPECT_EQ(heard.size(), 3u);  // 4, and not 5
+}
+
+}  // namespace
+}  // namespace webshell

@@ -1,0 +1,11 @@
+#include "cocoa/guard.hpp"
+
+#include "core/guard.hpp"
+
+namespace webshell::cocoa {
+
+void runGuarded(const char* where, void (*call)(void* work), void* work) noexcept {
+  webshell::guarded(where, [&] { call(work); });
+}
+
+}  // namespace webshell::cocoa

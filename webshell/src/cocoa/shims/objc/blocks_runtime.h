@@ -1,0 +1,2 @@
+// GNUstep includes this under -fblocks; only libobjc2 ships it.
+#include <Block.h>

@@ -1,0 +1,112 @@
+#include "core/bridge/events.hpp"
+
+#include <string>
+
+#include "webshell/app.hpp"
+
+namespace webshell {
+
+Result<void> checkEventName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxEventNameLength) {
+    return Error{"an event name has 1 to " + std::to_string(kMaxEventNameLength) + " characters"};
+  }
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+              c == ':' || c == '_';
+    if (!ok) return Error{"an event name is made of letters, digits and \"-\", \"/\", \":\", \"_\""};
+  }
+  return success();
+}
+
+Error droppedEventError(std::string_view event, std::size_t dropped) {
+  return Error{"event " + std::string(event) + " was dropped for " + std::to_string(dropped) +
+               (dropped == 1 ? " listener" : " listeners") + " whose queue is full"};
+}
+
+std::shared_ptr<EventBus> EventBus::of(const AppHandle& app) {
+  if (auto existing = app.state<EventBus>()) return existing.value();
+  (void)app.manage(std::make_shared<EventBus>());
+  return app.state<EventBus>().value();
+}
+
+Result<std::uint64_t> EventBus::listenPage(ChannelStore& channels, std::string event, std::string owner) {
+  if (auto r = checkEventName(event); !r) return r.error();
+  auto channel = channels.open(owner);
+  if (!channel) return channel.error();
+  std::uint64_t id = channel->id();
+  std::lock_guard lock(mutex_);
+  pages_.insert_or_assign(
+      id, PageListener{.event = std::move(event), .owner = std::move(owner), .channel = std::move(channel.value())});
+  return id;
+}
+
+bool EventBus::unlistenPage(ChannelStore& channels, std::uint64_t id, std::string_view owner) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = pages_.find(id);
+    if (it == pages_.end() || it->second.owner != owner) return false;
+    pages_.erase(it);
+  }
+  channels.closeOwned(id, owner);
+  return true;
+}
+
+ListenerId EventBus::listen(std::string event, EventHandler handler) {
+  std::lock_guard lock(mutex_);
+  ListenerId id = nextProcessId_++;
+  process_.emplace(id, ProcessListener{.event = std::move(event), .handler = std::move(handler)});
+  return id;
+}
+
+void EventBus::unlisten(ListenerId id) {
+  std::lock_guard lock(mutex_);
+  process_.erase(id);
+}
+
+EventBus::Emitted EventBus::emit(const PageEvent& event, const std::variant<AllListeners, OneWebview>& to) {
+  const auto* one = std::get_if<OneWebview>(&to);
+  std::vector<ResponseChannel> targets;
+  Emitted out;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, l] : pages_) {
+      if (l.event == event.name && (!one || l.owner == one->label)) targets.push_back(l.channel);
+    }
+    if (!one) {
+      for (const auto& [id, l] : process_) {
+        if (l.event == event.name) out.handlers.push_back(l.handler);
+      }
+    }
+  }
+  // Queued outside the lock; a channel whose window went meanwhile is
+  // simply closed.
+  const nlohmann::json item{{"event", event.name}, {"payload", event.payload}};
+  for (const auto& channel : targets) {
+    if (channel.send(item) == ChannelSend::Dropped) ++out.dropped;
+  }
+  return out;
+}
+
+Result<void> dispatchEvent(const AppHandle& app, PageEvent event, const std::variant<AllListeners, OneWebview>& to) {
+  if (auto r = checkEventName(event.name); !r) return r.error();
+  auto emitted = EventBus::of(app)->emit(event, to);
+  const std::size_t dropped = emitted.dropped;
+  const std::string name = event.name;
+  // The process's handlers always run later, from the loop, whoever emitted:
+  // never inside the emitter's own call.
+  if (!emitted.handlers.empty()) {
+    auto shared = std::make_shared<const PageEvent>(std::move(event));
+    for (auto& handler : emitted.handlers) {
+      app.post([handler = std::move(handler), shared] { handler(*shared); });
+    }
+  }
+  if (dropped > 0) return droppedEventError(name, dropped);
+  return success();
+}
+
+void EventBus::dropOwner(std::string_view owner) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(pages_, [&](const auto& entry) { return entry.second.owner == owner; });
+}
+
+}  // namespace webshell
