@@ -99,7 +99,7 @@ class ClosedStreams(unittest.TestCase):
         with Display() as display, tempfile.TemporaryDirectory() as tmp:
             self.run_closed(display, tmp, [EXE], "Ferroglen OS", (0, 1, 2))
             records = {}
-            for f in (Path(tmp) / "services").iterdir():
+            for f in (Path(tmp) / "services").glob("*.*"):
                 records[f.name.split(".")[0]] = dict(
                     line.split("=", 1) for line in f.read_text().splitlines() if line.startswith("fd"))
             self.assertEqual(sorted(records), ["bun", "python3"])
