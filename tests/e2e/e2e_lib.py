@@ -204,6 +204,15 @@ def pixel_stats(path):
     return {"white": white, "dark": dark, "total": white + not_white}
 
 
+def wait_painted(display, wid, tmp, timeout=30):
+    """The page is painted once the heading's dark pixels show on white. The
+    menu bar's labels alone make some 230 dark pixels, the heading some 2000."""
+    def painted():
+        stats = pixel_stats(screenshot(display, wid, Path(tmp) / "shot.png"))
+        return stats if stats["dark"] > 1000 and stats["white"] > stats["total"] * 0.8 else None
+    return wait_for(painted, timeout, interval=0.3)
+
+
 def wait_size(display, wid, width, height, timeout=10):
     def check():
         g = xwininfo(display, wid)

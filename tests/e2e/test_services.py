@@ -15,8 +15,7 @@ import urllib.request
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_lib import FAKES, App, Display, close_window, wait_for  # noqa: E402
-from test_window import wait_painted  # noqa: E402
+from e2e_lib import FAKES, App, Display, close_window, wait_for, wait_painted  # noqa: E402
 
 EXE = Path(os.environ["FERROGLEN_EXE"])
 REPO = Path(os.environ["FERROGLEN_APP_DIR"]).parent

@@ -6,6 +6,8 @@
 #include <libsoup/soup.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -237,6 +239,34 @@ RuntimeFactory platformRuntimeFactory() {
     if (auto r = runtime->init(); !r) return r.error();
     return std::unique_ptr<Runtime>(std::move(runtime));
   };
+}
+
+std::span<const ResourceFloor> platformResourceFloors() {
+  // Measured with WebKitGTK 2.50 on GTK 3.24 (x86-64, software rendering),
+  // starting the product under each limit until its page was painted and it
+  // closed with status 0, nothing said. No floor is above the lowest value
+  // seen to work, so no start that works is refused; just above a floor the
+  // engine may still fail now and then.
+  //  - open files: up to 19 it aborts in GLib (its wakeup pipes, spawning
+  //    the web process); at 20 mostly too, a child abort the rest; from 21
+  //    always fine.
+  //  - processes and threads of the user: the engine's thread count grows
+  //    with the processors. On one processor it aborts up to 19 (or a
+  //    launch finds no thread), is fine from 20, always from 24; on fifteen
+  //    it aborts up to 40 and is always fine only from 65.
+  //  - address space: the script engine reserves its regions when the
+  //    first web view is made and aborts up to 5,760 MiB; fine from
+  //    5,824 MiB, always from 5,888 MiB.
+  static constexpr ResourceFloor kFloors[] = {
+      {.resource = RLIMIT_NOFILE, .name = "open files (RLIMIT_NOFILE, ulimit -n)", .minimum = 21},
+      {.resource = RLIMIT_NPROC, .name = "processes (RLIMIT_NPROC, ulimit -u)", .minimum = 20},
+      {.resource = RLIMIT_AS,
+       .name = "address space (RLIMIT_AS, ulimit -v)",
+       .minimum = std::uint64_t{5632} << 20,
+       .shownPer = 1024,
+       .shownUnit = " KiB"},
+  };
+  return kFloors;
 }
 
 }  // namespace webshell

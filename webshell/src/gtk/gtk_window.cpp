@@ -28,6 +28,25 @@ gboolean onDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
   });
 }
 
+WebProcessEnd endFrom(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return WebProcessEnd::Crashed;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return WebProcessEnd::ExceededMemory;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return WebProcessEnd::Asked;
+  }
+  return WebProcessEnd::Unknown;
+}
+
+void onWebProcessTerminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason reason, NativeWindow* window) {
+  guarded("a web process's end", [&] {
+    const auto& tell = window->runtime->options().callbacks.onWebProcessTerminated;
+    if (tell) tell(window->label, endFrom(reason));
+  });
+}
+
 // Pages may not open the inspector; the built application carries none.
 gboolean onContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEvent* /*event*/,
                        WebKitHitTestResult* /*hit*/, NativeWindow* /*window*/) {
@@ -112,6 +131,7 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
 
   connectSignal(w.webview, "decide-policy", onDecidePolicy, &w);
   connectSignal(w.webview, "context-menu", onContextMenu, &w);
+  connectSignal(w.webview, "web-process-terminated", onWebProcessTerminated, &w);
   connectSignal(w.window, "destroy", onDestroy, &w);
   trackPresses(w);
 
@@ -129,6 +149,13 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
   } else {
     gtk_widget_show_all(GTK_WIDGET(w.box));
   }
+  return success();
+}
+
+Result<void> GtkRuntime::reloadWebview(std::string_view label) {
+  auto* w = find(label);
+  if (!w) return Error{"window not found: " + std::string(label)};
+  webkit_web_view_reload(w->webview);
   return success();
 }
 
