@@ -4,7 +4,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test lint unit e2e asan tsan fuzz bench package clean
+.PHONY: all deps build run test lint unit e2e asan tsan fuzz bench bench-floors package clean
 
 all: build
 
@@ -81,6 +81,14 @@ build-release/build.ninja:
 bench: deps build-release/build.ninja
 	cmake --build build-release -j $(JOBS)
 	python3 bench/report.py --build build-release --write bench/RESULTS.md $(BENCH_ARGS)
+
+# The floor program with the engine's other settings and switches, against
+# the environment-switch floor that make bench compares with; to bench/FLOORS.md.
+bench-floors: deps build-release/build.ninja
+	cmake --build build-release -j $(JOBS)
+	python3 bench/startup.py --floor-variants --floor build-release/bench/webkit-floor \
+	  --paint-wait build-release/bench/paint-wait --map-wait build-release/bench/map-wait \
+	  --write bench/FLOORS.md $(BENCH_ARGS)
 
 # The .deb (build/ferroglen-os_0.1.0_<arch>.deb), from the normal build.
 package: build

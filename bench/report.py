@@ -3,7 +3,7 @@
 prints one table of figures, ratios and targets.
 
 Each benchmark interleaves the program with its floor itself (start-up with
-the two bare WebKitGTK floors, the bridge with the bare script-message echo,
+the bare WebKitGTK floors, the bridge with the bare script-message echo,
 draining with cat); this script runs them one after another on the release
 build, reads their output and puts the figures side by side. With --write it
 also keeps the table and every benchmark's own output in a Markdown file.
@@ -38,8 +38,8 @@ def parse_args():
 class Bench:
     """One benchmark's run: its command line and what it printed."""
 
-    def __init__(self, name, argv):
-        self.name, self.argv = name, argv
+    def __init__(self, name, argv, json_path=None):
+        self.name, self.argv, self.json_path = name, argv, json_path
         self.output, self.error = "", None
 
     def run(self):
@@ -62,15 +62,13 @@ def number(pattern, text, group=1):
 
 # ---------------------------------------------------------------- parsers
 
-def startup_figures(text):
-    """program -> (median ms, median PSS MiB)."""
-    out = {}
-    for name in ("ferroglen-os", "floor (engine defaults)", "floor (no hw compositing)"):
-        q = r"\s+[\d.]+\s*/\s*([\d.]+)\s*/\s*[\d.]+"  # p25 / median / p75
-        m = re.search(r"^" + re.escape(name) + q + q, text, re.MULTILINE)
-        if m:
-            out[name] = (float(m.group(1)), float(m.group(2)))
-    return out
+def startup_figures(path):
+    """The medians bench/startup.py wrote: {"reference": name, "medians": {program: {...}}}."""
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
 
 
 def bridge_figures(text):
@@ -107,7 +105,8 @@ def resolve_figures(text):
 
 
 def spawn_figures(text):
-    return number(r"shown -> both spawned\s+([-\d.]+)", text)
+    """(window shown -> both services spawned, exec -> window shown), medians in ms."""
+    return (number(r"shown -> both spawned\s+([-\d.]+)", text), number(r"exec -> window shown\s+([-\d.]+)", text))
 
 
 def sizes(path):
@@ -154,23 +153,24 @@ def ratio_row(table, measure, ours, floor, unit, fmt, target_text, target_ok):
 
 def build_table(results, build):
     t = Table()
-    s = startup_figures(results["startup"].output)
-    app = s.get("ferroglen-os")
-    floors = {k: v for k, v in s.items() if k != "ferroglen-os"}
-    if app and floors:
-        faster_name = min(floors, key=lambda k: floors[k][0])
-        faster = floors[faster_name]
-        short = "no hw compositing" if "no hw" in faster_name else "engine defaults"
-        ratio_row(t, f"start-up to first paint (vs floor, {short})", app[0], faster[0], "ms", ".0f",
-                  "<= 1.05", lambda r: r <= 1.05)
-        ratio_row(t, f"PSS at first paint (vs floor, {short})", app[1], faster[1], "MiB", ".1f",
-                  "<= 1.05", lambda r: r <= 1.05)
-        for name, (ms, mib) in floors.items():
-            if name == faster_name:
+    s = startup_figures(results["startup"].json_path)
+    if s and "ferroglen-os" in s["medians"] and s["reference"] in s["medians"]:
+        med, ref_name = s["medians"], s["reference"]
+        app, ref = med["ferroglen-os"], med[ref_name]
+        short = ref_name[ref_name.index("(") + 1:-1]
+        ratio_row(t, f"start-up to first paint (vs floor, {short})", app["paint"], ref["paint"], "ms", ".0f",
+                  "<= 0.90", lambda r: r <= 0.90)
+        ratio_row(t, f"PSS at first paint (vs floor, {short})", app["Pss"], ref["Pss"], "MiB", ".1f",
+                  "<= 1.00", lambda r: r <= 1.00)
+        ratio_row(t, "  anonymous", app["Pss_Anon"], ref["Pss_Anon"], "MiB", ".1f", "", None)
+        ratio_row(t, "  shared (file-backed and shmem)", app["Pss_Shared"], ref["Pss_Shared"], "MiB", ".1f", "", None)
+        ratio_row(t, f"exec to window mapped (vs floor, {short})", app["mapped"], ref["mapped"], "ms", ".0f", "", None)
+        for name, m in med.items():
+            if name in ("ferroglen-os", ref_name):
                 continue
-            short = "no hw compositing" if "no hw" in name else "engine defaults"
-            ratio_row(t, f"start-up to first paint (vs floor, {short})", app[0], ms, "ms", ".0f", "", None)
-            ratio_row(t, f"PSS at first paint (vs floor, {short})", app[1], mib, "MiB", ".1f", "", None)
+            short = name[name.index("(") + 1:-1]
+            ratio_row(t, f"start-up to first paint (vs floor, {short})", app["paint"], m["paint"], "ms", ".0f", "", None)
+            ratio_row(t, f"PSS at first paint (vs floor, {short})", app["Pss"], m["Pss"], "MiB", ".1f", "", None)
     else:
         t.add("start-up and PSS", "n/a", "n/a", "", "", None)
 
@@ -197,8 +197,10 @@ def build_table(results, build):
     else:
         t.add("private-scheme resolution", "n/a", "", "", "< 1000 ns", None)
 
-    spawn = spawn_figures(results["spawn"].output)
-    t.add("window shown to both services spawned", "n/a" if spawn is None else f"{spawn:.1f} ms", "", "", "", None)
+    shown_to_spawned, exec_to_shown = spawn_figures(results["spawn"].output)
+    for label, v in (("exec to window shown, with a window manager", exec_to_shown),
+                     ("window shown to both services spawned", shown_to_spawned)):
+        t.add(label, "n/a" if v is None else f"{v:.1f} ms", "", "", "", None)
 
     app_size = sizes(os.path.join(build, "app/ferroglen-os"))
     floor_size = sizes(os.path.join(build, "bench/webkit-floor"))
@@ -237,10 +239,13 @@ def main():
     bench = os.path.join(build, "bench")
     py = sys.executable
     quick = args.quick
+    scratch = tempfile.mkdtemp(prefix="bench-report-")
+    startup_json = os.path.join(scratch, "startup.json")
     benches = {
         "startup": Bench("start-up to first paint and PSS (bench/startup.py)", [
             py, "bench/startup.py", "--runs", "3" if quick else "11", "--app", os.path.join(build, "app/ferroglen-os"),
-            "--floor", os.path.join(bench, "webkit-floor"), "--paint-wait", os.path.join(bench, "paint-wait")]),
+            "--floor", os.path.join(bench, "webkit-floor"), "--paint-wait", os.path.join(bench, "paint-wait"),
+            "--map-wait", os.path.join(bench, "map-wait"), "--json", startup_json], startup_json),
         "bridge": Bench("bridge round trip (bench/bridge.py)", [
             py, "bench/bridge.py", "--runs", "2" if quick else "7", "--bench", os.path.join(bench, "bridge-bench"),
             "--floor", os.path.join(bench, "bridge-echo-floor")]),
@@ -257,6 +262,7 @@ def main():
         b.run()
 
     table = build_table(benches, build)
+    shutil.rmtree(scratch, ignore_errors=True)
     when = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
     where = machine()
     print(f"\nbenchmark report, {when}; {where}\n")
@@ -273,10 +279,13 @@ def main():
             "",
             f"Machine: {where}.",
             "",
-            "Release build. Each benchmark runs the program and its floor interleaved in one session;",
-            "ratios are ferroglen-os over the floor. Start-up is judged against the faster floor. PSS",
-            "is the whole process tree's, so it moves with what else runs on the machine; the ratio",
-            "is taken within one session.",
+            "Release build. Each benchmark runs the program and its floor interleaved in one session,",
+            "so that whatever else the machine is doing weighs on both alike; ratios are ferroglen-os",
+            "over the floor. Start-up is judged against the floor program with the engine's",
+            "environment switch WEBKIT_DISABLE_COMPOSITING_MODE=1, the fastest floor on a machine",
+            "without a GPU (`make bench-floors` measures the engine's other settings and switches",
+            "against it: bench/FLOORS.md). PSS is the whole process tree's, so it moves with what",
+            "else runs on the machine; the ratio is taken within one session.",
             "",
             table.markdown(),
             "",

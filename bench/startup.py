@@ -1,21 +1,36 @@
 #!/usr/bin/env python3
 """Start-up to first paint, and memory at that moment: ferroglen-os against
-a bare WebKitGTK floor (engine defaults, and hardware-accelerated compositing
-off).
+bare WebKitGTK floors.
+
+The floors are the repository's floor program three ways: with the engine's
+defaults, with the hardware-acceleration policy set to NEVER, and with the
+engine's environment switch WEBKIT_DISABLE_COMPOSITING_MODE=1. On a machine
+without a GPU the switch is the fastest the engine goes (the policy still has
+the engine create a GL context to probe the GPU; the switch skips the probe),
+so it is the reference of every ratio here.
 
 For each run the program is started on a private Xvfb; paint-wait polls the
-framebuffer and reports when the page's heading is on screen. Time is measured
-from just before the exec to the grab that first showed the heading. At that
-moment the PSS of the program and all its descendants (the WebKit web,
-network and GPU processes included) is summed from /proc/PID/smaps_rollup.
+framebuffer and reports when the page's heading is on screen, and map-wait
+reports when the program's top-level window is mapped. Times are measured
+from just before the exec. At the first paint the PSS of the program and all
+its descendants (the WebKit web, network and GPU processes included) is summed
+from /proc/PID/smaps_rollup, anonymous and shared (file-backed and shmem)
+apart.
 
 The application's two services are replaced by no-op stand-ins (a fake
 python3 and bun first on PATH that only sleep) and left out of the PSS sum:
 they are separate programs, not part of the shell. The programs run one after
 another, interleaved, in a rotating order, after one discarded warm-up run
-each. A private session bus serves all runs, as a desktop would.
+each, so that whatever else the machine is doing weighs on all of them alike
+and the ratios stay fair. A private session bus serves all runs, as a desktop
+would.
 
   bench/startup.py [--runs N] [--app PATH] [--floor PATH] [--paint-wait PATH]
+                   [--map-wait PATH] [--json FILE]
+  bench/startup.py --floor-variants [--runs N] [--write FILE]
+
+--floor-variants runs the floor with the engine's other settings and switches
+instead, against the environment-switch floor, to show which is fastest.
 
 Nothing here is a test: it reports medians and ratios, and fails only when a
 program does not paint at all.
@@ -23,6 +38,8 @@ program does not paint at all.
 
 import argparse
 import ctypes
+import json
+import math
 import os
 import select
 import shutil
@@ -41,6 +58,8 @@ SERVICE_MARK = "ferroglen-bench-service"
 # They belong to the desktop, not to the program: not counted, not stopped.
 SESSION_INFRA = {"dbus-daemon", "at-spi-bus-launcher", "at-spi2-registryd"}
 PR_SET_CHILD_SUBREAPER = 36
+ENV_SWITCH = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
+REFERENCE = "floor (env switch)"
 
 
 def parse_args():
@@ -49,11 +68,67 @@ def parse_args():
     p.add_argument("--app", default=os.path.join(ROOT, "build/app/ferroglen-os"))
     p.add_argument("--floor", default=os.path.join(ROOT, "build/bench/webkit-floor"))
     p.add_argument("--paint-wait", default=os.path.join(ROOT, "build/bench/paint-wait"))
+    p.add_argument("--map-wait", default=os.path.join(ROOT, "build/bench/map-wait"))
     p.add_argument("--timeout", type=float, default=30, help="seconds to wait for a paint")
+    p.add_argument("--json", help="also write the medians to this file")
+    p.add_argument("--floor-variants", action="store_true",
+                   help="measure the floor with the engine's other settings and switches")
+    p.add_argument("--write", help="with --floor-variants: also write the table to this Markdown file")
+    p.add_argument("--only", help="measure only these programs (names, comma-separated; the reference stays)")
     args = p.parse_args()
     # The programs run in a scratch directory; keep the paths valid there.
-    args.app, args.floor, args.paint_wait = map(os.path.abspath, (args.app, args.floor, args.paint_wait))
+    args.app, args.floor, args.paint_wait, args.map_wait = map(
+        os.path.abspath, (args.app, args.floor, args.paint_wait, args.map_wait))
     return args
+
+
+class Program:
+    def __init__(self, name, argv, env=None, why=""):
+        self.name, self.argv, self.env, self.why = name, argv, env or {}, why
+
+
+def standard_programs(args):
+    return [
+        Program("ferroglen-os", [args.app]),
+        Program(REFERENCE, [args.floor], ENV_SWITCH),
+        Program("floor (policy never)", [args.floor, "--no-accel"]),
+        Program("floor (engine defaults)", [args.floor]),
+    ]
+
+
+def floor_variants(args):
+    """The floor with each other setting or switch of the engine that could
+    bear on start-up, each against the environment-switch floor."""
+    f = args.floor
+    sw = ENV_SWITCH
+    return [
+        Program(REFERENCE, [f], sw),
+        Program("env switch + policy never", [f, "--no-accel"], sw, "nothing more: compositing is already off"),
+        Program("env switch + SKIA_CPU_PAINTING_THREADS=0", [f], dict(sw, WEBKIT_SKIA_CPU_PAINTING_THREADS="0"),
+                "nothing more: the threads paint composited tiles only"),
+        Program("WEBKIT_DISABLE_DMABUF_RENDERER=1", [f], {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
+                "no buffer transport: skips the GPU probe too, and the EGL query"),
+        Program("env switch + DMABUF_RENDERER off", [f], dict(sw, WEBKIT_DISABLE_DMABUF_RENDERER="1"),
+                "the EGL query skipped as well"),
+        Program("env switch + MEMORY_PRESSURE_MONITOR off", [f],
+                dict(sw, WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR="1"), "no memory pressure monitor"),
+        Program("env switch + cache model document-viewer", [f, "--cache-model", "document-viewer"], sw,
+                "no memory cache"),
+        Program("env switch + no WebGL, no 2D canvas accel", [f, "--set", "enable-webgl=false",
+                "--set", "enable-2d-canvas-acceleration=false"], sw, ""),
+        Program("env switch + no page cache, no smooth scrolling", [f, "--set", "enable-page-cache=false",
+                "--set", "enable-smooth-scrolling=false"], sw, ""),
+        Program("env switch + no media, no WebAudio", [f, "--set", "enable-media=false",
+                "--set", "enable-webaudio=false", "--set", "enable-mediasource=false"], sw, ""),
+        Program("WEBKIT_FORCE_COMPOSITING_MODE=0", [f], {"WEBKIT_FORCE_COMPOSITING_MODE": "0"},
+                "compositing on demand instead of always"),
+        Program("policy on-demand", [f, "--set", "hardware-acceleration-policy=on-demand"], {},
+                "compositing on demand instead of always"),
+        Program("WEBKIT_DMABUF_RENDERER_FORCE_SHM=1", [f], {"WEBKIT_DMABUF_RENDERER_FORCE_SHM": "1"},
+                "compositing into shared memory"),
+        Program("WEBKIT_SKIA_ENABLE_CPU_RENDERING=1", [f], {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"},
+                "compositing, painted by Skia on the CPU"),
+    ]
 
 
 # ---------------------------------------------------------------- processes
@@ -89,15 +164,21 @@ def cmdline(pid):
         return []
 
 
-def pss_kib(pid):
+MEMORY_FIELDS = ("Pss", "Pss_Anon", "Pss_File", "Pss_Shmem")
+
+
+def memory_kib(pid):
+    """{field: KiB} from smaps_rollup; zeros for a process gone or a zombie."""
+    out = dict.fromkeys(MEMORY_FIELDS, 0)
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
+                key = line.split(":", 1)[0]
+                if key in out:
+                    out[key] = int(line.split()[1])
     except OSError:
         pass
-    return 0  # gone, or a zombie
+    return out
 
 
 class Harness:
@@ -189,32 +270,45 @@ class Harness:
             except ChildProcessError:
                 pass
 
-    def run_once(self, argv):
-        """Returns (milliseconds to first paint, PSS in KiB, processes counted)."""
-        waiter = subprocess.Popen(
-            [self.args.paint_wait, "--timeout", str(self.args.timeout)],
-            env=self.env, stdout=subprocess.PIPE)
-        self.helpers.add(waiter.pid)
+    def _watcher(self, path, what):
+        w = subprocess.Popen([path, "--timeout", str(self.args.timeout)], env=self.env, stdout=subprocess.PIPE)
+        self.helpers.add(w.pid)
+        if self._read_line(w.stdout.fileno(), 10, f"{what} did not start") != "ready":
+            raise RuntimeError(f"{what}: unexpected output")
+        return w
+
+    def run_once(self, program):
+        """Returns {paint, mapped: ms from exec; Pss...: KiB of the tree; procs}."""
+        watchers = []
         try:
-            if self._read_line(waiter.stdout.fileno(), 10, "paint-wait did not start") != "ready":
-                raise RuntimeError("paint-wait: unexpected output")
+            painted = self._watcher(self.args.paint_wait, "paint-wait")
+            watchers.append(painted)
+            mapped = self._watcher(self.args.map_wait, "map-wait")
+            watchers.append(mapped)
+            env = dict(self.env, **program.env)
             t0 = time.monotonic_ns()
-            prog = subprocess.Popen(argv, env=self.env, cwd=self.cwd, start_new_session=True,
+            prog = subprocess.Popen(program.argv, env=env, cwd=self.cwd, start_new_session=True,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
-                line = self._read_line(waiter.stdout.fileno(), self.args.timeout + 5,
-                                       f"{argv[0]} never painted its heading")
+                line = self._read_line(painted.stdout.fileno(), self.args.timeout + 5,
+                                       f"{program.name} never painted its heading")
                 table = proc_table()
                 tree = descendants({prog.pid} | self.strays(), table)
                 counted = [p for p in tree if not self.is_service(p)]
-                pss = sum(pss_kib(p) for p in counted)
-                return (int(line) - t0) / 1e6, pss, len(counted)
+                memory = dict.fromkeys(MEMORY_FIELDS, 0)
+                for pid in counted:
+                    for k, v in memory_kib(pid).items():
+                        memory[k] += v
+                shown = self._read_line(mapped.stdout.fileno(), 5, f"{program.name}: no window was mapped")
+                return dict(memory, paint=(int(line) - t0) / 1e6, mapped=(int(shown) - t0) / 1e6,
+                            procs=len(counted), exec_ns=t0)
             finally:
                 self._stop(prog)
         finally:
-            waiter.kill()
-            waiter.wait()
-            self.helpers.discard(waiter.pid)
+            for w in watchers:
+                w.kill()
+                w.wait()
+                self.helpers.discard(w.pid)
 
     def _stop(self, prog):
         tree = descendants({prog.pid} | self.strays(), proc_table())
@@ -267,49 +361,152 @@ def quartiles(xs):
     return q[0], statistics.median(xs), q[2]
 
 
+def measure(args, programs):
+    harness = Harness(args)
+    results = {p.name: [] for p in programs}
+    try:
+        for p in programs:  # warm-up: font caches, web data directories
+            harness.run_once(p)
+        for i in range(args.runs):
+            k = i % len(programs)
+            for p in programs[k:] + programs[:k]:
+                results[p.name].append(harness.run_once(p))
+            print(f"round {i + 1}/{args.runs} done", file=sys.stderr, flush=True)
+    finally:
+        harness.close()
+    return results
+
+
+def medians(runs):
+    med = {k: statistics.median(r[k] for r in runs) for k in runs[0] if k != "exec_ns"}
+    for k in MEMORY_FIELDS:
+        med[k] /= 1024  # MiB
+    med["Pss_Shared"] = med["Pss_File"] + med["Pss_Shmem"]
+    return med
+
+
+def print_standard(args, programs, results):
+    print(f"start-up of each program and PSS of its process tree at first paint, {args.runs} interleaved runs")
+    print("(times from exec; fake python3/bun services excluded from PSS; ratios against the "
+          f"{REFERENCE} floor)\n")
+    print(f"{'program':26} {'paint ms (p25 / median / p75)':32} {'mapped ms':>9}  "
+          f"{'PSS MiB (p25 / median / p75)':30} {'anon':>6} {'shared':>6} procs")
+    med = {}
+    for p in programs:
+        runs = results[p.name]
+        tq = quartiles([r["paint"] for r in runs])
+        mq = quartiles([r["Pss"] / 1024 for r in runs])
+        med[p.name] = medians(runs)
+        m = med[p.name]
+        print(f"{p.name:26} {tq[0]:8.1f} / {tq[1]:8.1f} / {tq[2]:8.1f}   {m['mapped']:9.1f}  "
+              f"{mq[0]:7.1f} / {mq[1]:7.1f} / {mq[2]:7.1f}   {m['Pss_Anon']:6.1f} {m['Pss_Shared']:6.1f} "
+              f"{m['procs']:g}")
+    ref = med[REFERENCE]
+    print()
+    for p in programs:
+        if p.name == REFERENCE or REFERENCE not in med:
+            continue
+        m = med[p.name]
+        print(f"{p.name:26} / {REFERENCE}: paint x{m['paint'] / ref['paint']:.2f}   "
+              f"mapped x{m['mapped'] / ref['mapped']:.2f}   PSS x{m['Pss'] / ref['Pss']:.2f}   "
+              f"anon x{m['Pss_Anon'] / ref['Pss_Anon']:.2f}   shared x{m['Pss_Shared'] / ref['Pss_Shared']:.2f}")
+    return med
+
+
+def measure_paired(args, reference, variants):
+    """Each round runs every variant next to a run of the reference, the two in
+    alternating order, so that each variant is compared with a reference run
+    of the same moment. Returns {variant: [(variant run, reference run)]}."""
+    harness = Harness(args)
+    pairs = {v.name: [] for v in variants}
+    try:
+        for p in [reference] + variants:  # warm-up
+            harness.run_once(p)
+        for i in range(args.runs):
+            k = i % len(variants)
+            for v in variants[k:] + variants[:k]:
+                if i % 2:
+                    ref, run = harness.run_once(reference), harness.run_once(v)
+                else:
+                    run, ref = harness.run_once(v), harness.run_once(reference)
+                pairs[v.name].append((run, ref))
+            print(f"round {i + 1}/{args.runs} done", file=sys.stderr, flush=True)
+    finally:
+        harness.close()
+    return pairs
+
+
+def sign_test(wins, n):
+    """Two-sided p-value of `wins` out of `n` under a fair coin."""
+    k = min(wins, n - wins)
+    tail = sum(math.comb(n, i) for i in range(k + 1)) / 2 ** n
+    return min(1.0, 2 * tail)
+
+
+def print_variants(args, variants, pairs):
+    """Each variant against the reference run beside it: the median of those
+    paired ratios, in how many pairs the variant painted first, and whether
+    that many could be chance (sign test, Bonferroni-corrected over the
+    variants)."""
+    alpha = 0.05 / len(variants)
+    rows = []
+    for v in variants:
+        runs = pairs[v.name]
+        paint = [r["paint"] / q["paint"] for r, q in runs]
+        pss = [r["Pss"] / q["Pss"] for r, q in runs]
+        wins = sum(x < 1 for x in paint)
+        m = medians([r for r, _ in runs])
+        rows.append((statistics.median(paint), v, m, wins, sign_test(wins, len(paint)), statistics.median(pss)))
+    rows.sort(key=lambda r: r[0])
+    ref = medians([q for runs in pairs.values() for _, q in runs])
+    lines = [f"The floor with the engine's other settings and switches against the {REFERENCE} floor",
+             f"({ref['paint']:.0f} ms to first paint, {ref['Pss']:.1f} MiB PSS, medians of all its runs), "
+             f"{args.runs} rounds; each",
+             "round runs every variant once next to a run of the reference, the two in alternating order.",
+             "Paint is exec to the heading on screen. The ratios are medians of the variant over the",
+             "reference run beside it; 'first' counts the pairs in which the variant painted first, and p",
+             "is the sign test's chance of a split that uneven between equals. A variant counts as faster or",
+             f"slower only with p below 0.05 / {len(variants)} variants = {alpha:.4f}. The first two rows run the",
+             "very same engine path as the reference (the policy and the painting threads change nothing",
+             "once compositing is off), so they show what chance alone looks like.", "",
+             "| floor | paint ms | paint ratio | first | p | PSS MiB | PSS ratio | verdict | what it changes |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    order = {v.name: i for i, v in enumerate(variants)}
+    rows.sort(key=lambda r: (order[r[1].name] > 1, r[0]))
+    for ratio, v, m, wins, pv, pss in rows:
+        verdict = ("faster" if ratio < 1 else "slower") if pv < alpha else "no difference shown"
+        lines.append(f"| {v.name} | {m['paint']:.0f} | {ratio:.2f} | {wins}/{args.runs} | {pv:.3f} | "
+                     f"{m['Pss']:.1f} | {pss:.2f} | {verdict} | {v.why} |")
+    text = "\n".join(lines)
+    print(text)
+    if args.write:
+        with open(args.write, "w") as f:
+            f.write("# Floor variants\n\nThe output of `bench/startup.py --floor-variants`"
+                    " (`make bench-floors`).\n\n" + text + "\n")
+
+
 def main():
     args = parse_args()
-    programs = [
-        ("ferroglen-os", [args.app]),
-        ("floor (engine defaults)", [args.floor]),
-        ("floor (no hw compositing)", [args.floor, "--no-accel"]),
-    ]
-    for path in (args.app, args.floor, args.paint_wait):
+    programs = floor_variants(args) if args.floor_variants else standard_programs(args)
+    if args.only:
+        keep = set(args.only.split(",")) | {REFERENCE}
+        programs = [p for p in programs if p.name in keep]
+    needed = [args.floor, args.paint_wait, args.map_wait] + ([] if args.floor_variants else [args.app])
+    for path in needed:
         if not os.access(path, os.X_OK):
             sys.exit(f"startup.py: {path} is not an executable; build first")
     if args.runs < 1:
         sys.exit("startup.py: --runs must be at least 1")
 
-    harness = Harness(args)
-    results = {name: [] for name, _ in programs}
-    try:
-        for _, argv in programs:  # warm-up: font caches, web data directories
-            harness.run_once(argv)
-        for i in range(args.runs):
-            k = i % len(programs)
-            for name, argv in programs[k:] + programs[:k]:
-                results[name].append(harness.run_once(argv))
-            print(f"round {i + 1}/{args.runs} done", file=sys.stderr, flush=True)
-    finally:
-        harness.close()
-
-    print(f"start-up to first paint and PSS of the process tree, {args.runs} interleaved runs each")
-    print("(fake python3/bun services excluded from PSS)\n")
-    print(f"{'program':28} {'paint ms (p25 / median / p75)':32} {'PSS MiB (p25 / median / p75)':30} procs")
-    med = {}
-    for name, _ in programs:
-        ms = [r[0] for r in results[name]]
-        mib = [r[1] / 1024 for r in results[name]]
-        procs = statistics.median(r[2] for r in results[name])
-        tq, mq = quartiles(ms), quartiles(mib)
-        med[name] = (tq[1], mq[1])
-        print(f"{name:28} {tq[0]:8.1f} / {tq[1]:8.1f} / {tq[2]:8.1f}      "
-              f"{mq[0]:7.1f} / {mq[1]:7.1f} / {mq[2]:7.1f}        {procs:g}")
-    app = med[programs[0][0]]
-    print()
-    for name, _ in programs[1:]:
-        floor = med[name]
-        print(f"ferroglen-os / {name:26} time x{app[0] / floor[0]:.2f}   PSS x{app[1] / floor[1]:.2f}")
+    if args.floor_variants:
+        reference, variants = programs[0], programs[1:]
+        print_variants(args, variants, measure_paired(args, reference, variants))
+        return
+    results = measure(args, programs)
+    med = print_standard(args, programs, results)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"runs": args.runs, "reference": REFERENCE, "medians": med}, f, indent=1)
 
 
 if __name__ == "__main__":

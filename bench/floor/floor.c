@@ -2,15 +2,22 @@
  * show the application's page in a window of the same size. Everything the
  * application spends beyond this is the framework's cost.
  *
- *   webkit-floor              the engine's defaults
- *   webkit-floor --no-accel   hardware-accelerated compositing off
+ *   webkit-floor                      the engine's defaults
+ *   webkit-floor --no-accel           hardware-acceleration policy NEVER
+ *   webkit-floor --set NAME=VALUE     any other WebKitSettings property
+ *                                     (boolean, enum nick, number or text)
+ *   webkit-floor --cache-model NICK   the web context's cache model
  *
- * The page is served from a custom scheme, as the application serves it, so
- * the comparison is not skewed by a different loading path. */
+ * The engine's environment switches (WEBKIT_DISABLE_COMPOSITING_MODE=1, the
+ * fastest floor on a machine without a GPU) are given in the environment by
+ * bench/startup.py. The page is served from a custom scheme, as the
+ * application serves it, so the comparison is not skewed by a different
+ * loading path. */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "floor_page.h"
@@ -22,31 +29,75 @@ static void servePage(WebKitURISchemeRequest* request, gpointer userData) {
   g_object_unref(stream);
 }
 
+/* NAME=VALUE onto a property of the settings; FALSE if it does not fit. */
+static gboolean setProperty(GObject* object, const char* assignment) {
+  const char* eq = strchr(assignment, '=');
+  if (!eq) return FALSE;
+  char* name = g_strndup(assignment, (gsize)(eq - assignment));
+  const char* text = eq + 1;
+  GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), name);
+  gboolean ok = spec != NULL;
+  if (ok) {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, spec->value_type);
+    if (G_IS_PARAM_SPEC_BOOLEAN(spec)) {
+      ok = !strcmp(text, "true") || !strcmp(text, "false");
+      g_value_set_boolean(&value, !strcmp(text, "true"));
+    } else if (G_IS_PARAM_SPEC_ENUM(spec)) {
+      GEnumValue* e = g_enum_get_value_by_nick(G_PARAM_SPEC_ENUM(spec)->enum_class, text);
+      ok = e != NULL;
+      if (ok) g_value_set_enum(&value, e->value);
+    } else if (G_IS_PARAM_SPEC_UINT(spec)) {
+      g_value_set_uint(&value, (guint)strtoul(text, NULL, 10));
+    } else if (G_IS_PARAM_SPEC_STRING(spec)) {
+      g_value_set_string(&value, text);
+    } else {
+      ok = FALSE;
+    }
+    if (ok) g_object_set_property(object, name, &value);
+    g_value_unset(&value);
+  }
+  g_free(name);
+  return ok;
+}
+
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
 
-  gboolean noAccel = FALSE;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitSettings* settings = webkit_settings_new();
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--no-accel") == 0) {
-      noAccel = TRUE;
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    } else if (strcmp(argv[i], "--set") == 0 && i + 1 < argc) {
+      if (!setProperty(G_OBJECT(settings), argv[++i])) {
+        fprintf(stderr, "%s: cannot set %s\n", argv[0], argv[i]);
+        return 2;
+      }
+    } else if (strcmp(argv[i], "--cache-model") == 0 && i + 1 < argc) {
+      GEnumClass* models = g_type_class_ref(WEBKIT_TYPE_CACHE_MODEL);
+      GEnumValue* model = g_enum_get_value_by_nick(models, argv[++i]);
+      if (!model) {
+        fprintf(stderr, "%s: no cache model %s\n", argv[0], argv[i]);
+        return 2;
+      }
+      webkit_web_context_set_cache_model(context, (WebKitCacheModel)model->value);
+      g_type_class_unref(models);
     } else {
-      fprintf(stderr, "usage: %s [--no-accel]\n", argv[0]);
+      fprintf(stderr, "usage: %s [--no-accel] [--set NAME=VALUE]... [--cache-model NICK]\n", argv[0]);
       return 2;
     }
   }
 
-  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), "floor", servePage, NULL, NULL);
+  webkit_web_context_register_uri_scheme(context, "floor", servePage, NULL, NULL);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "WebKit floor");
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
-  GtkWidget* view = webkit_web_view_new();
-  if (noAccel) {
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
+  GtkWidget* view = webkit_web_view_new_with_settings(settings);
+  g_object_unref(settings);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "floor://localhost/");
 

@@ -108,6 +108,7 @@ class App:
         env["PATH"] = os.pathsep.join([str(p) for p in path_prefix] + [env.get("PATH", "")])
         env["FAKE_SERVICE_LOG"] = str(self.log_dir)
         env.update(extra_env or {})
+        self.env = env
         self.stderr_path = self.log_dir / "stderr"
         self.stderr_file = open(self.stderr_path, "wb")
         self.proc = subprocess.Popen([str(exe), *args], cwd=cwd, env=env, stdout=subprocess.DEVNULL,
@@ -130,13 +131,17 @@ class App:
         return self.stderr_path.read_bytes()
 
     def services(self):
-        """Each fake service's record: program name -> list of (pid, cwd, args)."""
+        """Each fake service's record: program name -> list of (pid, cwd, args,
+        env: the environment it was executed with)."""
         found = {}
         for f in sorted(self.log_dir.glob("*.*")):
             if f.name == "stderr":
                 continue
             lines = f.read_text().splitlines()
-            rec = {"pid": None, "cwd": None, "args": []}
+            env_file = self.log_dir / "env" / f.name
+            env = env_file.read_bytes().split(b"\0")[:-1] if env_file.exists() else []
+            rec = {"pid": None, "cwd": None, "args": [],
+                   "env": dict(e.decode(errors="surrogateescape").split("=", 1) for e in env)}
             for line in lines:
                 key, _, value = line.partition("=")
                 if key == "arg":
@@ -197,6 +202,15 @@ def pixel_stats(path):
     dark, _ = count_below("25%")
     not_white, white = count_below("96%")
     return {"white": white, "dark": dark, "total": white + not_white}
+
+
+def wait_painted(display, wid, tmp, timeout=30):
+    """The page is painted once the heading's dark pixels show on white. The
+    menu bar's labels alone make some 230 dark pixels, the heading some 2000."""
+    def painted():
+        stats = pixel_stats(screenshot(display, wid, Path(tmp) / "shot.png"))
+        return stats if stats["dark"] > 1000 and stats["white"] > stats["total"] * 0.8 else None
+    return wait_for(painted, timeout, interval=0.3)
 
 
 def wait_size(display, wid, width, height, timeout=10):

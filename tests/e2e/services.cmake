@@ -1,7 +1,7 @@
 # The service launches: fake python3 and bun that record what they got, and
 # one run with the real uvicorn and bun.
 webshell_e2e_test(e2e.services.command_lines_and_outliving test_services
-  FakeServices.test_exact_command_lines_and_directories_and_both_outlive_the_app)
+  FakeServices.test_exact_command_lines_directories_and_launch_environment_and_both_outlive_the_app)
 webshell_e2e_test(e2e.services.second_launch test_services
   FakeServices.test_a_second_launch_starts_a_second_pair_beside_the_first)
 webshell_e2e_test(e2e.services.silent_failures test_services

@@ -15,8 +15,7 @@ import urllib.request
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_lib import FAKES, App, Display, close_window, wait_for  # noqa: E402
-from test_window import wait_painted  # noqa: E402
+from e2e_lib import FAKES, App, Display, close_window, wait_for, wait_painted  # noqa: E402
 
 EXE = Path(os.environ["FERROGLEN_EXE"])
 REPO = Path(os.environ["FERROGLEN_APP_DIR"]).parent
@@ -58,6 +57,16 @@ def kill_tree(pid):
     for p in [pid, *descendants(pid)]:
         with contextlib.suppress(ProcessLookupError):
             os.kill(p, signal.SIGKILL)
+
+
+def exe_name(pid):
+    with contextlib.suppress(OSError):
+        return os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+    return ""
+
+
+def gpu_render_node():
+    return any(os.access(f"/dev/dri/renderD{n}", os.R_OK | os.W_OK) for n in range(128, 136))
 
 
 def path_without(program):
@@ -104,7 +113,7 @@ class FakeServices(unittest.TestCase):
         return wait_for(lambda: (lambda s: s if len(s.get("python3", [])) == 1 and len(s.get("bun", [])) == 1
                                  else None)(app.services()), 15)
 
-    def test_exact_command_lines_and_directories_and_both_outlive_the_app(self):
+    def test_exact_command_lines_directories_and_launch_environment_and_both_outlive_the_app(self):
         box = Sandbox()
         self.addCleanup(box.close)
         app = self.start(box.app)
@@ -115,6 +124,17 @@ class FakeServices(unittest.TestCase):
         self.assertEqual(Path(api["cwd"]).resolve(), box.app)
         self.assertEqual(ui["args"], UI_ARGS)
         self.assertEqual(Path(ui["cwd"]).resolve(), box.pelmo)
+        # Exactly what the application was launched with, nothing the process
+        # set for its web engine since.
+        for rec in (api, ui):
+            self.assertEqual(rec["env"], app.env)
+        if not gpu_render_node():
+            # ...while the web engine's own processes run on its software path.
+            engines = [p for p in descendants(app.proc.pid) if exe_name(p).startswith("WebKit")]
+            self.assertTrue(engines)
+            for pid in engines:
+                self.assertIn(b"WEBKIT_DISABLE_COMPOSITING_MODE=1",
+                              Path(f"/proc/{pid}/environ").read_bytes().split(b"\0"))
 
         close_window(self.display, wid)
         self.assertEqual(app.wait(), 0)

@@ -11,8 +11,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_lib import (App, Display, close_window, pixel_stats, screenshot, size_hints, wait_for,  # noqa: E402
-                     wait_size, xwininfo)
+from e2e_lib import App, Display, close_window, size_hints, wait_painted, wait_size, xwininfo  # noqa: E402
 
 EXE = Path(os.environ["FERROGLEN_EXE"])
 APP_DIR = Path(os.environ["FERROGLEN_APP_DIR"])
@@ -23,14 +22,6 @@ def icon_values(display, wid):
     out = display.x(["xprop", "-notype", "-id", wid, "-f", "_NET_WM_ICON", "32c", "=$0+\n", "_NET_WM_ICON"]).decode()
     numbers = out.split("=", 1)[1].replace(",", " ").split()
     return [int(n, 0) for n in numbers]
-
-
-def wait_painted(display, wid, tmp):
-    """The page is painted once the heading's dark pixels show on white."""
-    def painted():
-        stats = pixel_stats(screenshot(display, wid, Path(tmp) / "shot.png"))
-        return stats if stats["dark"] > 200 and stats["white"] > stats["total"] * 0.8 else None
-    return wait_for(painted, 30, interval=0.3)
 
 
 class MainWindow(unittest.TestCase):

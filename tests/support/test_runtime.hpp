@@ -76,6 +76,7 @@ class TestRuntime : public Runtime {
   }
   Result<void> setSize(std::string_view /*label*/, LogicalSize /*size*/) override { return success(); }
   Result<void> closeWindow(std::string_view /*label*/) override { return success(); }
+  Result<void> reloadWebview(std::string_view /*label*/) override { return success(); }
 
   // A window's state is what a test put in `windows`, as the changes since
   // then left it; a window the test never described is shown and resizable.

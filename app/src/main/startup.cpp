@@ -9,6 +9,7 @@
 #include "webshell/backend.hpp"
 #include "webshell/fatal.hpp"
 #include "webshell/shell.hpp"
+#include "webshell/standard_streams.hpp"
 #include "webshell/threads.hpp"
 
 namespace ferroglen {
@@ -18,6 +19,11 @@ constexpr const char* kContextThreadName = "gen-app-context";
 }  // namespace
 
 void start(StartupSeams seams) {
+  webshell::ensureStandardStreams();
+  // Under these the engine would abort with nothing said.
+  if (auto r = webshell::checkResourceFloors(webshell::platformResourceFloors()); !r)
+    webshell::fatal("error while running Ferroglen OS: " + r.error().message);
+
   // A write to a closed pipe must fail with an error, not end the process.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

@@ -27,6 +27,7 @@
 #include "webshell/backend.hpp"
 #include "webshell/bridge.hpp"
 #include "webshell/shell.hpp"
+#include "webshell/standard_streams.hpp"
 
 const webshell::WebAssetTable& bridgeHarnessPages();
 
@@ -91,6 +92,7 @@ void grantFrameworkOperations(webshell::PermissionPolicy& policy) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  webshell::ensureStandardStreams();
   bool granted = false;
   int first = 1;
   if (argc > 1 && std::strcmp(argv[1], "--granted") == 0) {

@@ -1,11 +1,14 @@
 // The product's start-up with one fault injected, chosen by the first
-// argument, so that each fatal path can be shown end to end.
+// argument, so that each fatal path, and each report that leaves the
+// application running, can be shown end to end.
 
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "main/startup.hpp"
+#include "webshell/threads.hpp"
 
 namespace {
 
@@ -33,6 +36,16 @@ int main(int argc, char** argv) {
     seams.adjustContext = [](webshell::AppContext& ctx) { ctx.appConfig.windows.push_back(ctx.appConfig.windows[0]); };
   } else if (fault == "setup") {
     seams.adjustContext = [](webshell::AppContext& ctx) { ctx.appConfig.windows[0].label = "Main"; };
+  } else if (fault == "spawn") {
+    // The launchers start from the main thread; every thread the shell
+    // facility then asks for on them is refused, so each launcher reports
+    // and the window stays up.
+    webshell::setThreadSpawner(
+        [main = std::this_thread::get_id()](std::function<void()> work) -> webshell::Result<void> {
+          if (std::this_thread::get_id() != main) return webshell::Error{"injected"};
+          std::thread(std::move(work)).detach();
+          return webshell::success();
+        });
   } else if (fault != "none") {
     std::cerr << "unknown fault " << fault << "\n";
     return 2;

@@ -11,8 +11,6 @@
 #include "process_fixture.hpp"
 #include "webshell/threads.hpp"
 
-extern char** environ;  // NOLINT(readability-redundant-declaration)
-
 namespace process_test {
 namespace {
 
@@ -46,11 +44,12 @@ TEST(Command, FindsTheProgramOnPathAndPassesArgumentsAndDirectoryExactly) {
   TempDir tmp;
   fs::create_directory(tmp / "bin");
   fs::create_directory(tmp / "work dir");
-  writeScript(tmp / "bin" / "recorder",
-              "pwd -P > \"$RECORD_TO.cwd\"\n"
-              "printf '%s\\0' \"$@\" > \"$RECORD_TO.args\"");
+  const std::string record = (tmp / "record").string();
+  writeScript(tmp / "bin" / "recorder", "pwd -P > '" + record +
+                                            ".cwd'\n"
+                                            "printf '%s\\0' \"$@\" > '" +
+                                            record + ".args'");
   PathPrefix path(tmp / "bin");
-  ::setenv("RECORD_TO", (tmp / "record").c_str(), 1);
 
   const std::vector<std::string> args = {"plain", "two words", "",     " lead", "quo\"te",     "'single'",
                                          "$HOME", "*",         "a\\b", "-n",    "line\nbreak", "ünï"};
@@ -90,7 +89,6 @@ TEST(Command, FindsTheProgramOnPathAndPassesArgumentsAndDirectoryExactly) {
   ASSERT_NE(::getcwd(after, sizeof after), nullptr);
   EXPECT_STREQ(before, after);
   EXPECT_EQ(readFile(tmp / "record.cwd"), fs::canonical(before).string() + "\n");
-  ::unsetenv("RECORD_TO");
 }
 
 TEST(Command, RelativeDirectoryIsTakenFromOurWorkingDirectoryAtStart) {
@@ -106,18 +104,29 @@ TEST(Command, RelativeDirectoryIsTakenFromOurWorkingDirectoryAtStart) {
   EXPECT_EQ(got.out, std::vector<std::string>{fs::canonical(tmp / "pelmo").string()});
 }
 
-TEST(Command, ChildInheritsTheWholeEnvironment) {
+// What the kernel keeps of the environment a process was executed with.
+std::set<std::string> execEnvironment(const std::string& nulSeparated) {
+  auto parts = splitNul(nulSeparated);
+  return {parts.begin(), parts.end()};
+}
+
+TEST(Command, ChildGetsTheEnvironmentOfOurLaunchWhateverWeSetSince) {
+  const auto launch = execEnvironment(readFile("/proc/self/environ"));
+  auto some = std::find_if(launch.begin(), launch.end(), [](const std::string& e) { return !e.starts_with("PATH="); });
+  ASSERT_NE(some, launch.end());
+  const std::string someName = some->substr(0, some->find('='));
+  const std::string someValue = std::getenv(someName.c_str());
   ::setenv("WEBSHELL_PROBE", "a value = with spaces", 1);
+  ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  ::unsetenv(someName.c_str());
   auto started = wp::Command("cat").arg("/proc/self/environ").start();
   ::unsetenv("WEBSHELL_PROBE");
+  ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+  ::setenv(someName.c_str(), someValue.c_str(), 1);
   ASSERT_TRUE(started.ok()) << started.error().message;
-  std::set<std::string> ours;
-  for (char** e = environ; *e; ++e) ours.insert(*e);
-  ours.insert("WEBSHELL_PROBE=a value = with spaces");
 
   auto got = collect(started->events);
-  auto theirs = splitNul(joined(got.out));
-  EXPECT_EQ(std::set<std::string>(theirs.begin(), theirs.end()), ours);
+  EXPECT_EQ(execEnvironment(joined(got.out)), launch);
 }
 
 TEST(Command, StandardInputReachesEndOfFileWhenTheHandleIsDropped) {
@@ -271,28 +280,26 @@ TEST(Command, ALongLineCutAcrossReadsIsStillSplitAtTheLimit) {
 
 // Both streams at once, a GiB each; the pipes are never left unread.
 // The mark is written only if neither writer failed or died of SIGPIPE.
-const std::string kFlood =
-    "head -c 1073741824 /dev/zero & p=$!; head -c 1073741824 /dev/zero >&2 && wait $p && echo done > \"$FLOOD_MARK\"";
+std::string flood(const fs::path& mark) {
+  return "head -c 1073741824 /dev/zero & p=$!; head -c 1073741824 /dev/zero >&2 && wait $p && echo done > '" +
+         mark.string() + "'";
+}
 
 TEST(Command, FloodOnBothStreamsIsDrainedWhenNobodyListens) {
   TempDir tmp;
-  ::setenv("FLOOD_MARK", (tmp / "done").c_str(), 1);
   pid_t pid;
   {
-    auto started = sh(kFlood).start();
+    auto started = sh(flood(tmp / "done")).start();
     ASSERT_TRUE(started.ok()) << started.error().message;
     pid = started->child.pid();
   }
-  ::unsetenv("FLOOD_MARK");
   EXPECT_TRUE(eventually([&] { return fs::exists(tmp / "done"); }, 60s)) << "the child was blocked";
   EXPECT_TRUE(reaped(pid)) << "state " << processState(pid);
 }
 
 TEST(Command, FloodOnBothStreamsArrivesWholeWhenSomeoneListens) {
   TempDir tmp;
-  ::setenv("FLOOD_MARK", (tmp / "done").c_str(), 1);
-  auto started = sh(kFlood).start();
-  ::unsetenv("FLOOD_MARK");
+  auto started = sh(flood(tmp / "done")).start();
   ASSERT_TRUE(started.ok()) << started.error().message;
   std::size_t out = 0, err = 0;
   std::optional<wp::Terminated> end;

@@ -6,11 +6,18 @@
 //   webshell::Builder builder;
 //   builder.runtime(webshell::platformRuntimeFactory());
 
+#include <span>
+
 #include "webshell/app.hpp"
+#include "webshell/resource_limits.hpp"
 
 namespace webshell {
 
 // Defined by the selected backend's library, which the program links.
 RuntimeFactory platformRuntimeFactory();
+
+// The limits that the backend's web engine needs to start, for
+// checkResourceFloors() first thing in main.
+std::span<const ResourceFloor> platformResourceFloors();
 
 }  // namespace webshell

@@ -103,8 +103,9 @@ struct Started {
 };
 
 // A program to run, found on PATH when its name has no slash, with its
-// arguments and an optional working directory. The environment is inherited
-// whole.
+// arguments and an optional working directory. The child gets the
+// environment the application was launched with, whatever the process has
+// set or unset since.
 class Command {
  public:
   explicit Command(std::string program);

@@ -1,5 +1,7 @@
 #include "core/app_state.hpp"
 
+#include <cstdio>
+
 #include "core/bridge/channels.hpp"
 #include "core/bridge/events.hpp"
 #include "core/window_params.hpp"
@@ -45,11 +47,29 @@ void AppState::start() {
 }
 
 void AppState::windowDestroyed(const std::string& label) {
+  webProcesses_.erase(label);
   // The window's web view goes with it, and so do its listeners and channels.
   auto h = handle();
   EventBus::of(h)->dropOwner(label);
   ChannelStore::of(h)->dropOwner(label);
   if (windows.remove(label)) requestExit(0);
+}
+
+void AppState::webProcessEnded(const std::string& label, WebProcessEnd reason) {
+  if (exiting_ || !windows.contains(label)) return;
+  WebProcessWatch& watch = webProcesses_[label];
+  const auto action = watch.ended(reason, WebProcessWatch::Clock::now());
+  if (action == WebProcessWatch::Action::Ignore) return;
+  std::string line = webProcessReport(label, reason, action, watch.endsInARow());
+  if (action == WebProcessWatch::Action::Reload) {
+    if (auto r = runtime_->reloadWebview(label); !r) {
+      line = "webshell: the web process of window \"" + label +
+             "\" ended and the page could not be reloaded: " + r.error().message;
+    }
+  }
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 void AppState::requestExit(int status) {

@@ -6,6 +6,7 @@
 // then only read.
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/menu/menu_registry.hpp"
 #include "core/runtime.hpp"
 #include "core/state_registry.hpp"
+#include "core/web_process.hpp"
 #include "core/window_registry.hpp"
 #include "webshell/app.hpp"
 
@@ -47,6 +49,9 @@ class AppState : public std::enable_shared_from_this<AppState> {
   // set-up step, then the set-up hook. Every failure is fatal.
   void start();
   void windowDestroyed(const std::string& label);
+  // Main thread. Reloads the window's page or gives up on it, and says so
+  // on standard error.
+  void webProcessEnded(const std::string& label, WebProcessEnd reason);
   // The first request decides the status; facilities are told, then the
   // event loop stops.
   void requestExit(int status);
@@ -62,6 +67,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
   std::unique_ptr<BridgeHost> bridge_;
   std::vector<std::unique_ptr<Facility>> facilities_;
   SetupHook setup_;
+  std::map<std::string, WebProcessWatch, std::less<>> webProcesses_;  // main thread
   std::atomic<bool> exiting_{false};
 };
 

@@ -108,6 +108,10 @@ RuntimeCallbacks callbacksFor(const std::shared_ptr<AppState>& state) {
           [weak](const BridgeMessage& message, BridgeResponder respond) {
             if (auto s = weak.lock()) s->bridge().handle(s->handle(), message, std::move(respond));
           },
+      .onWebProcessTerminated =
+          [weak](const std::string& label, WebProcessEnd reason) {
+            if (auto s = weak.lock()) s->webProcessEnded(label, reason);
+          },
   };
 }
 

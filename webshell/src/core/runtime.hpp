@@ -13,6 +13,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/web_process.hpp"
 #include "webshell/assets.hpp"
 #include "webshell/bridge.hpp"
 #include "webshell/geometry.hpp"
@@ -42,6 +43,9 @@ struct RuntimeCallbacks {
   std::function<SchemeResponse(std::string_view address)> onSchemeRequest;
   // A message from a page over the bridge. Main thread.
   std::function<void(BridgeMessage, BridgeResponder)> onBridgeMessage;
+  // The process that renders a window's page has ended, for the reason the
+  // platform gives. Main thread; the core decides whether to reload.
+  std::function<void(const std::string& label, WebProcessEnd reason)> onWebProcessTerminated;
 };
 
 struct RuntimeOptions {
@@ -211,6 +215,9 @@ class Runtime {
   virtual Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) = 0;
   virtual Result<void> setSize(std::string_view label, LogicalSize size) = 0;
   virtual Result<void> closeWindow(std::string_view label) = 0;
+  // Loads the window's current page again; after its web process has ended,
+  // on a new one.
+  virtual Result<void> reloadWebview(std::string_view label) = 0;
   // The window's state as the platform reports it now.
   virtual Result<WindowState> windowState(std::string_view label) = 0;
   // Applies one change; the change's comment says what it means.

@@ -4,11 +4,16 @@
 
 #include <glib.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
+
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/guard.hpp"
+#include "gtk/gtk_open.hpp"
 #include "webshell/backend.hpp"
 
 namespace webshell::gtk {
@@ -56,6 +61,28 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
   });
 }
 
+bool hasRenderNode() {
+  for (int i = 128; i < 136; ++i) {
+    std::string path = "/dev/dri/renderD" + std::to_string(i);
+    if (access(path.c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Without a GPU render node compositing would run on a software GL driver,
+// which costs start-up time and memory for nothing. Only the engine's
+// environment switch avoids all of it: with the settings' acceleration policy
+// the engine still probes GL (an EGL display and a GTK GL context) on the main
+// thread before the first web process starts. The switch is read when the
+// first settings are made. Children of the shell facility get the launch
+// environment, so they never see it. With a GPU, or when the user set the
+// switch either way, the engine's own choice stands. Setting the environment
+// is safe only while no other thread reads it: this runs before the toolkit
+// starts any.
+void preferSoftwarePaintingWithoutGpu() {
+  if (!hasRenderNode()) setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+}
+
 }  // namespace
 
 GtkRuntime::GtkRuntime(RuntimeOptions options)
@@ -64,6 +91,7 @@ GtkRuntime::GtkRuntime(RuntimeOptions options)
 GtkRuntime::~GtkRuntime() = default;
 
 Result<void> GtkRuntime::init() {
+  preferSoftwarePaintingWithoutGpu();
   // The name the desktop and the menu know the application by, set as a
   // bundle does on macOS.
   g_set_prgname(options_.identifier.c_str());
@@ -147,17 +175,8 @@ Result<void> GtkRuntime::installMenu(const Menu& menu) {
   return success();
 }
 
-Result<void> GtkRuntime::openAddress(const std::string& address) {
-  // GIO picks the handler for the address's scheme and passes the address as
-  // a single argument; nothing goes through a shell.
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-    std::string message = "failed to open \"" + address + "\": " + (error ? error->message : "unknown error");
-    if (error) g_error_free(error);
-    return Error{std::move(message)};
-  }
-  return success();
-}
+Result<void> GtkRuntime::openAddress(const std::string& address) { return openWithDefaultApp(address); }
+
 BaseDirectories GtkRuntime::baseDirectories() const { return bases_; }
 
 std::string GtkRuntime::runningAppName() const {
@@ -220,6 +239,34 @@ RuntimeFactory platformRuntimeFactory() {
     if (auto r = runtime->init(); !r) return r.error();
     return std::unique_ptr<Runtime>(std::move(runtime));
   };
+}
+
+std::span<const ResourceFloor> platformResourceFloors() {
+  // Measured with WebKitGTK 2.50 on GTK 3.24 (x86-64, software rendering),
+  // starting the product under each limit until its page was painted and it
+  // closed with status 0, nothing said. No floor is above the lowest value
+  // seen to work, so no start that works is refused; just above a floor the
+  // engine may still fail now and then.
+  //  - open files: up to 19 it aborts in GLib (its wakeup pipes, spawning
+  //    the web process); at 20 mostly too, a child abort the rest; from 21
+  //    always fine.
+  //  - processes and threads of the user: the engine's thread count grows
+  //    with the processors. On one processor it aborts up to 19 (or a
+  //    launch finds no thread), is fine from 20, always from 24; on fifteen
+  //    it aborts up to 40 and is always fine only from 65.
+  //  - address space: the script engine reserves its regions when the
+  //    first web view is made and aborts up to 5,760 MiB; fine from
+  //    5,824 MiB, always from 5,888 MiB.
+  static constexpr ResourceFloor kFloors[] = {
+      {.resource = RLIMIT_NOFILE, .name = "open files (RLIMIT_NOFILE, ulimit -n)", .minimum = 21},
+      {.resource = RLIMIT_NPROC, .name = "processes (RLIMIT_NPROC, ulimit -u)", .minimum = 20},
+      {.resource = RLIMIT_AS,
+       .name = "address space (RLIMIT_AS, ulimit -v)",
+       .minimum = std::uint64_t{5632} << 20,
+       .shownPer = 1024,
+       .shownUnit = " KiB"},
+  };
+  return kFloors;
 }
 
 }  // namespace webshell

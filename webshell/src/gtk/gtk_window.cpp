@@ -1,5 +1,4 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -29,6 +28,25 @@ gboolean onDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
   });
 }
 
+WebProcessEnd endFrom(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return WebProcessEnd::Crashed;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return WebProcessEnd::ExceededMemory;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return WebProcessEnd::Asked;
+  }
+  return WebProcessEnd::Unknown;
+}
+
+void onWebProcessTerminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason reason, NativeWindow* window) {
+  guarded("a web process's end", [&] {
+    const auto& tell = window->runtime->options().callbacks.onWebProcessTerminated;
+    if (tell) tell(window->label, endFrom(reason));
+  });
+}
+
 // Pages may not open the inspector; the built application carries none.
 gboolean onContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEvent* /*event*/,
                        WebKitHitTestResult* /*hit*/, NativeWindow* /*window*/) {
@@ -42,16 +60,6 @@ gboolean onContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEven
     }
   }
   return FALSE;
-}
-
-bool hasRenderNode() {
-  // Without a GPU render node the compositor would run on a software GL
-  // driver, which costs start-up time and memory for nothing.
-  for (int i = 128; i < 136; ++i) {
-    std::string path = "/dev/dri/renderD" + std::to_string(i);
-    if (access(path.c_str(), R_OK | W_OK) == 0) return true;
-  }
-  return false;
 }
 
 void setIcon(GtkWindow* window, const RgbaImage& icon) {
@@ -115,10 +123,6 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
   webkit_settings_set_enable_javascript(settings, params.webview.javascriptEnabled);
   webkit_settings_set_enable_developer_extras(settings, params.webview.developerExtras);
   if (params.webview.userAgent) webkit_settings_set_user_agent(settings, params.webview.userAgent->c_str());
-  // With a GPU the engine's own choice stands.
-  if (!hasRenderNode()) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
 
   w.webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
                                            "user-content-manager", manager.get(), nullptr));
@@ -127,6 +131,7 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
 
   connectSignal(w.webview, "decide-policy", onDecidePolicy, &w);
   connectSignal(w.webview, "context-menu", onContextMenu, &w);
+  connectSignal(w.webview, "web-process-terminated", onWebProcessTerminated, &w);
   connectSignal(w.window, "destroy", onDestroy, &w);
   trackPresses(w);
 
@@ -144,6 +149,13 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
   } else {
     gtk_widget_show_all(GTK_WIDGET(w.box));
   }
+  return success();
+}
+
+Result<void> GtkRuntime::reloadWebview(std::string_view label) {
+  auto* w = find(label);
+  if (!w) return Error{"window not found: " + std::string(label)};
+  webkit_web_view_reload(w->webview);
   return success();
 }
 

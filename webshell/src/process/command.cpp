@@ -11,10 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "core/launch_environment.hpp"
 #include "platform/posix.hpp"
 #include "process/internal.hpp"
-
-extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace webshell::process {
 namespace {
@@ -188,7 +187,7 @@ class SpawnSetup {
   }
 
   int spawn(pid_t* pid, const std::vector<char*>& argv) {
-    return ::posix_spawnp(pid, argv[0], &actions_, &attr_, argv.data(), environ);
+    return ::posix_spawnp(pid, argv[0], &actions_, &attr_, argv.data(), launchEnvironment());
   }
 
  private:
