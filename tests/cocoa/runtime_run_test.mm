@@ -386,6 +386,15 @@ TEST(Runtime, PrintingRunsAsASheetAndOneAtATime) {
   EXPECT_FALSE(runtime().printWebview("nowhere"));
 }
 
+TEST(Runtime, AnEndedWebContentProcessGoesToTheCoreWhichReloadsThePage) {
+  const int before = [mainWebView() webshellReloads];
+  [[mainWebView() navigationDelegate] webViewWebContentProcessDidTerminate:mainWebView()];
+  EXPECT_EQ([mainWebView() webshellReloads], before + 1);
+  ASSERT_TRUE(runtime().reloadWebview("main"));
+  EXPECT_EQ([mainWebView() webshellReloads], before + 2);
+  EXPECT_FALSE(runtime().reloadWebview("nowhere"));
+}
+
 TEST(Runtime, WorkPostedFromAnotherThreadRunsOnTheMainThread) {
   bool ran = false;
   bool onMain = false;

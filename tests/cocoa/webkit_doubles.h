@@ -78,6 +78,8 @@
 - (NSURLRequest*)webshellLoadedRequest;
 // How often inspectable was set to YES, and to NO.
 - (int)webshellInspectableSetCount;
+// How often the page was reloaded.
+- (int)webshellReloads;
 // The print operations handed out, oldest first.
 - (NSArray*)webshellPrintOperations;
 @end

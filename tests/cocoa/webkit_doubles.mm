@@ -84,6 +84,7 @@ struct WebViewState {
   int inspectableSets = 0;
   BOOL inspectable = NO;
   CGFloat zoom = 1;
+  int reloads = 0;
   NSMutableArray* prints = nil;
 };
 
@@ -491,7 +492,12 @@ bool servedByWebKit(NSString* scheme) {
 }
 
 - (WKNavigation*)reload {
+  ++stateOf<WebViewState>(self).reloads;
   return nil;
+}
+
+- (int)webshellReloads {
+  return stateOf<WebViewState>(self).reloads;
 }
 
 - (NSURLRequest*)webshellLoadedRequest {

@@ -391,6 +391,16 @@ TEST(Navigation, TheCoreDecidesWhereTheMainFrameGoes) {
   }
 }
 
+TEST(Navigation, TheEndOfTheContentProcessIsReported) {
+  int ends = 0;
+  WebshellNavigationDelegate* delegate = [[WebshellNavigationDelegate alloc]
+      initWithEvents:NavigationEvents{.onContentProcessTerminated = [&] { ++ends; }}];
+  [delegate webViewWebContentProcessDidTerminate:noWebView()];
+  EXPECT_EQ(ends, 1);
+  [[[WebshellNavigationDelegate alloc] initWithEvents:NavigationEvents{}]
+      webViewWebContentProcessDidTerminate:noWebView()];  // nobody listening
+}
+
 // --- The web view's configuration -----------------------------------------------
 
 TEST(Configuration, CarriesTheScriptsTheSchemeTheBridgeAndTheDefaultStore) {

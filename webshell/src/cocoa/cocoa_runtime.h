@@ -34,6 +34,7 @@ class CocoaRuntime final : public Runtime {
   Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) override;
   Result<void> setSize(std::string_view label, LogicalSize size) override;
   Result<void> closeWindow(std::string_view label) override;
+  Result<void> reloadWebview(std::string_view label) override;
   Result<WindowState> windowState(std::string_view label) override;
   Result<void> changeWindow(std::string_view label, const WindowChange& change) override;
   Result<void> printWebview(std::string_view label) override;

@@ -84,7 +84,16 @@ Result<void> CocoaRuntime::createWindow(const NativeWindowParams& params) {
                              },
                              .deliver = options_.callbacks.onBridgeMessage,
                          }];
-    native->navigationDelegate = [[WebshellNavigationDelegate alloc] initWithEvents:NavigationEvents{}];
+    native->navigationDelegate = [[WebshellNavigationDelegate alloc]
+        initWithEvents:NavigationEvents{
+                           // WebKit's delegate gives no reason on macOS.
+                           .onContentProcessTerminated =
+                               [this, label] {
+                                 if (options_.callbacks.onWebProcessTerminated) {
+                                   options_.callbacks.onWebProcessTerminated(label, WebProcessEnd::Unknown);
+                                 }
+                               },
+                       }];
     WKWebViewConfiguration* configuration = makeConfiguration(params.webview, params.initScripts,
                                                               WebViewParts{
                                                                   .schemeHandler = schemeHandler_,
@@ -150,6 +159,16 @@ Result<void> CocoaRuntime::closeWindow(std::string_view label) {
     // Held here through its own close, which forgets the record.
     NSWindow* window = w->window.window;
     [window close];
+    return success();
+  }
+}
+
+Result<void> CocoaRuntime::reloadWebview(std::string_view label) {
+  @autoreleasepool {
+    NativeWindow* w = find(label);
+    if (!w) return Error{"window not found: " + std::string(label)};
+    // After the content process has ended, WebKit starts a new one.
+    [w->webView reload];
     return success();
   }
 }
@@ -239,6 +258,12 @@ RuntimeFactory platformRuntimeFactory() {
     if (!runtime) return runtime.error();
     return std::unique_ptr<Runtime>(std::move(runtime.value()));
   };
+}
+
+std::span<const ResourceFloor> platformResourceFloors() {
+  // The floors are the engine's as measured on Linux; WebKit's on macOS
+  // have not been measured, so none is checked there.
+  return {};
 }
 
 }  // namespace webshell
