@@ -77,7 +77,7 @@ class Worker:
                     os.kill(pid, signal.SIGKILL)
                 reap(pid)
             shutil.rmtree(app.log_dir, ignore_errors=True)
-        self.sweep(n, set())
+        self.sweep(n, set)
 
     def run_once(self, n, app, stay, close_early):
         try:
@@ -107,7 +107,9 @@ class Worker:
             for pid in services:
                 if not alive(pid):
                     self.fail(n, f"service {pid} did not outlive the program")
-        self.sweep(n, set(services) if stay == STAY_UP else set())
+        # A service that the early close overtook writes its record later:
+        # the services to keep are read again at every look.
+        self.sweep(n, (lambda: set(service_pids(app))) if stay == STAY_UP else set)
 
     def check_no_zombie_under(self, n, app_pid):
         """A child that has ended is reaped by the running program; allow it
@@ -120,12 +122,13 @@ class Worker:
             zombies = [info[2] for info in children(proc_table(), app_pid).values() if info[1] == "Z"]
             self.fail(n, f"zombie children under the running program: {zombies}")
 
-    def sweep(self, n, allowed):
+    def sweep(self, n, allowed_now):
         """After the program has ended only the services it was told to keep
-        may remain; its other helpers end soon after it. Whatever ends here is
-        reaped, as init would."""
+        (allowed_now() names them) may remain; its other helpers end soon
+        after it. Whatever ends here is reaped, as init would."""
         def strays():
             found = {}
+            allowed = allowed_now()
             for pid, info in children(proc_table(), self.me).items():
                 if pid in self.infra or pid in allowed:
                     continue

@@ -89,7 +89,17 @@ class MainWindow(unittest.TestCase):
             def log_message(self, *args):
                 pass
 
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 3000), Handler)
+        # A development server that another test started may still be on
+        # its way out; give the port a moment.
+        deadline = time.monotonic() + 15
+        while True:
+            try:
+                server = http.server.ThreadingHTTPServer(("127.0.0.1", 3000), Handler)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         try:
             with Display() as display, tempfile.TemporaryDirectory() as tmp:

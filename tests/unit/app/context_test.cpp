@@ -33,8 +33,9 @@ TEST(AppContext, CarriesTheProductsConfiguration) {
   EXPECT_EQ(w.minWidth, 1024);
   EXPECT_EQ(w.minHeight, 640);
   EXPECT_FALSE(w.maxWidth || w.maxHeight || w.position);
-  EXPECT_TRUE(w.resizable && w.maximizable && w.minimizable && w.closable && w.visible && w.focus && w.decorations);
-  EXPECT_FALSE(w.fullscreen || w.maximized || w.transparent || w.alwaysOnTop || w.incognito || w.zoomHotkeysEnabled);
+  const auto& s = w.switches;
+  EXPECT_TRUE(s.resizable && s.maximizable && s.minimizable && s.closable && s.visible && s.focus && s.decorations);
+  EXPECT_FALSE(s.fullscreen || s.maximized || s.transparent || s.alwaysOnTop || w.incognito || w.zoomHotkeysEnabled);
   EXPECT_FALSE(w.devtools.has_value());
 
   ASSERT_TRUE(config.content.devAddress.has_value());

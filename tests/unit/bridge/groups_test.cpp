@@ -80,7 +80,8 @@ TEST_F(GroupTest, EveryOperationThatAGroupListsIsServed) {
 
 TEST_F(GroupTest, WindowOperationsReadThePlatformsStateAndHandItCheckedChanges) {
   build(grantingAllOf({"window", "webview"}), Builder(),
-        {WindowSpec{.label = "main", .title = "Harness"}, WindowSpec{.label = "fixed", .maximizable = false}});
+        {WindowSpec{.label = "main", .title = "Harness"},
+         WindowSpec{.label = "fixed", .switches = {.maximizable = false}}});
   runtime->windows["main"] = WindowState{
       .title = "Harness",
       .innerSize = {800, 600},

@@ -54,7 +54,7 @@ TEST(WindowGeometry, FillsOpenSidesAndRefusesWhatNoToolkitCouldApply) {
 
 TEST(WindowSwitches, AWindowThatCannotTakeFocusIsNotGivenItAtCreation) {
   EXPECT_TRUE(windowSwitches(WindowSpec{}).focus);
-  EXPECT_FALSE(windowSwitches(WindowSpec{.focus = true, .focusable = false}).focus);
+  EXPECT_FALSE(windowSwitches(WindowSpec{.switches = {.focus = true, .focusable = false}}).focus);
   // No inspector unless a window asks for one.
   EXPECT_FALSE(webViewSettings(WindowSpec{}).developerExtras);
   EXPECT_TRUE(webViewSettings(WindowSpec{.devtools = true}).developerExtras);

@@ -38,22 +38,8 @@ struct ScreenConstraint {
   double margin = 0;
 };
 
-struct WindowSpec {
-  // Identity and content.
-  std::string label = "main";
-  bool create = true;
-  ContentAddress url = RelativeContent{"index.html"};
-  std::string title;
-
-  // Geometry, in logical pixels of the inner area.
-  LogicalSize size{800, 600};
-  std::optional<double> minWidth, minHeight;
-  std::optional<double> maxWidth, maxHeight;
-  std::optional<LogicalPosition> position;
-  bool center = false;
-  std::optional<ScreenConstraint> preventOverflow;
-
-  // Behaviour switches.
+// The behaviour switches of a window.
+struct WindowSwitches {
   bool resizable = true;
   bool maximizable = true;
   bool minimizable = true;
@@ -73,6 +59,26 @@ struct WindowSpec {
   bool skipTaskbar = false;
   bool hiddenTitle = false;
   bool acceptFirstMouse = false;
+  bool operator==(const WindowSwitches&) const = default;
+};
+
+struct WindowSpec {
+  // Identity and content.
+  std::string label = "main";
+  bool create = true;
+  ContentAddress url = RelativeContent{"index.html"};
+  std::string title;
+
+  // Geometry, in logical pixels of the inner area.
+  LogicalSize size{800, 600};
+  std::optional<double> minWidth, minHeight;
+  std::optional<double> maxWidth, maxHeight;
+  std::optional<LogicalPosition> position;
+  bool center = false;
+  std::optional<ScreenConstraint> preventOverflow;
+
+  // Behaviour switches.
+  WindowSwitches switches{};
 
   // Styles and optional settings.
   TitleBarStyle titleBarStyle = TitleBarStyle::Visible;

@@ -16,6 +16,7 @@
 #include "core/web_process.hpp"
 #include "webshell/assets.hpp"
 #include "webshell/bridge.hpp"
+#include "webshell/config.hpp"
 #include "webshell/geometry.hpp"
 #include "webshell/menu.hpp"
 #include "webshell/paths.hpp"
@@ -64,29 +65,6 @@ struct WindowGeometry {
   std::optional<LogicalSize> maxSize;
   std::optional<LogicalPosition> position;
   bool center = false;
-};
-
-// The behaviour switches of a window, as the configuration sets them.
-struct WindowSwitches {
-  bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
-  bool closable = true;
-  bool fullscreen = false;
-  bool maximized = false;
-  bool visible = true;
-  bool focus = true;  // take focus at creation; never without focusable
-  bool focusable = true;
-  bool decorations = true;
-  bool shadow = true;
-  bool transparent = false;
-  bool alwaysOnTop = false;
-  bool alwaysOnBottom = false;
-  bool visibleOnAllWorkspaces = false;
-  bool contentProtected = false;
-  bool skipTaskbar = false;
-  bool hiddenTitle = false;
-  bool acceptFirstMouse = false;
 };
 
 struct WebViewSettings {

@@ -63,27 +63,10 @@ Result<WindowGeometry> windowGeometry(const WindowSpec& windowSpec) {
 }
 
 WindowSwitches windowSwitches(const WindowSpec& w) {
-  return WindowSwitches{
-      .resizable = w.resizable,
-      .maximizable = w.maximizable,
-      .minimizable = w.minimizable,
-      .closable = w.closable,
-      .fullscreen = w.fullscreen,
-      .maximized = w.maximized,
-      .visible = w.visible,
-      .focus = w.focus && w.focusable,
-      .focusable = w.focusable,
-      .decorations = w.decorations,
-      .shadow = w.shadow,
-      .transparent = w.transparent,
-      .alwaysOnTop = w.alwaysOnTop,
-      .alwaysOnBottom = w.alwaysOnBottom,
-      .visibleOnAllWorkspaces = w.visibleOnAllWorkspaces,
-      .contentProtected = w.contentProtected,
-      .skipTaskbar = w.skipTaskbar,
-      .hiddenTitle = w.hiddenTitle,
-      .acceptFirstMouse = w.acceptFirstMouse,
-  };
+  WindowSwitches s = w.switches;
+  // A window that cannot take focus is not given it at creation.
+  s.focus = s.focus && s.focusable;
+  return s;
 }
 
 WebViewSettings webViewSettings(const WindowSpec& w) {
