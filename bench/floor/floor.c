@@ -35,21 +35,21 @@ static gboolean setProperty(GObject* object, const char* assignment) {
   if (!eq) return FALSE;
   char* name = g_strndup(assignment, (gsize)(eq - assignment));
   const char* text = eq + 1;
-  GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), name);
-  gboolean ok = spec != NULL;
+  GParamSpec* pspec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), name);
+  gboolean ok = pspec != NULL;
   if (ok) {
     GValue value = G_VALUE_INIT;
-    g_value_init(&value, spec->value_type);
-    if (G_IS_PARAM_SPEC_BOOLEAN(spec)) {
+    g_value_init(&value, pspec->value_type);
+    if (G_IS_PARAM_SPEC_BOOLEAN(pspec)) {
       ok = !strcmp(text, "true") || !strcmp(text, "false");
       g_value_set_boolean(&value, !strcmp(text, "true"));
-    } else if (G_IS_PARAM_SPEC_ENUM(spec)) {
-      GEnumValue* e = g_enum_get_value_by_nick(G_PARAM_SPEC_ENUM(spec)->enum_class, text);
+    } else if (G_IS_PARAM_SPEC_ENUM(pspec)) {
+      GEnumValue* e = g_enum_get_value_by_nick(G_PARAM_SPEC_ENUM(pspec)->enum_class, text);
       ok = e != NULL;
       if (ok) g_value_set_enum(&value, e->value);
-    } else if (G_IS_PARAM_SPEC_UINT(spec)) {
+    } else if (G_IS_PARAM_SPEC_UINT(pspec)) {
       g_value_set_uint(&value, (guint)strtoul(text, NULL, 10));
-    } else if (G_IS_PARAM_SPEC_STRING(spec)) {
+    } else if (G_IS_PARAM_SPEC_STRING(pspec)) {
       g_value_set_string(&value, text);
     } else {
       ok = FALSE;

@@ -16,7 +16,7 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 TEST(WindowGeometry, FillsOpenSidesAndRefusesWhatNoToolkitCouldApply) {
   struct Case {
     const char* name;
-    WindowSpec spec;
+    WindowSpec windowSpec;
     std::optional<LogicalSize> min;
     std::optional<LogicalSize> max;
     const char* error;  // nullptr: accepted
@@ -39,14 +39,14 @@ TEST(WindowGeometry, FillsOpenSidesAndRefusesWhatNoToolkitCouldApply) {
        "invalid window position"},
   };
   for (const auto& c : cases) {
-    auto g = windowGeometry(c.spec);
+    auto g = windowGeometry(c.windowSpec);
     if (c.error) {
       ASSERT_FALSE(g.ok()) << c.name;
       EXPECT_EQ(g.error().message, c.error) << c.name;
       continue;
     }
     ASSERT_TRUE(g.ok()) << c.name << ": " << g.error().message;
-    EXPECT_EQ(g->size, c.spec.size) << c.name;
+    EXPECT_EQ(g->size, c.windowSpec.size) << c.name;
     EXPECT_EQ(g->minSize, c.min) << c.name;
     EXPECT_EQ(g->maxSize, c.max) << c.name;
   }

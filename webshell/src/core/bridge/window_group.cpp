@@ -94,8 +94,9 @@ Result<json> toggleMaximize(const AppHandle& app, const Invocation& inv, bool on
   if (!state) return state.error();
   if (onlyIfMaximizable) {
     const auto& windows = app.context().appConfig.windows;
-    auto spec = std::find_if(windows.begin(), windows.end(), [&](const WindowSpec& w) { return w.label == *label; });
-    bool maximizable = spec == windows.end() || spec->switches.maximizable;
+    auto configured =
+        std::find_if(windows.begin(), windows.end(), [&](const WindowSpec& w) { return w.label == *label; });
+    bool maximizable = configured == windows.end() || configured->switches.maximizable;
     if (!state->resizable || !maximizable) return json(nullptr);
   }
   return apply(app, *label, SetMaximized{!state->maximized});
