@@ -29,6 +29,7 @@
 #include "cocoa/cocoa_menu.h"
 #include "cocoa/cocoa_window.h"
 #include "core/menu/menu_registry.hpp"
+#include "run_loop.h"
 #include "support/test_runtime.hpp"
 #include "webshell/menu.hpp"
 
@@ -104,18 +105,8 @@ Menu defaultMenu() {
   return std::move(menu.value());
 }
 
-std::string text(NSString* s) { return toStdString(s); }
-
-// Runs the loop until done() holds or the time is up.
-template <class Done>
-bool spinUntil(Done done, double seconds = 10) {
-  NSDate* limit = [NSDate dateWithTimeIntervalSinceNow:seconds];
-  while (!done()) {
-    if ([limit timeIntervalSinceNow] <= 0) return false;
-    [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.01]];
-  }
-  return true;
-}
+using runloop::spinUntil;
+using runloop::text;
 
 NSMenuItem* itemTitled(NSMenu* menu, const char* title) {
   NSInteger index = [menu indexOfItemWithTitle:toNSString(title)];

@@ -26,6 +26,7 @@
 #include "context/app_context.hpp"
 #include "core/app_state.hpp"
 #include "core/bridge/bridge_host.hpp"
+#include "run_loop.h"
 #include "webkit_doubles.h"
 #include "webshell/app.hpp"
 #include "webshell/backend.hpp"
@@ -37,17 +38,8 @@ namespace {
 // Set by the set-up hook before the checks run.
 std::optional<AppHandle> app;
 
-template <class Done>
-bool spinUntil(Done done, double seconds = 10) {
-  NSDate* limit = [NSDate dateWithTimeIntervalSinceNow:seconds];
-  while (!done()) {
-    if ([limit timeIntervalSinceNow] <= 0) return false;
-    [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.01]];
-  }
-  return true;
-}
-
-std::string text(NSString* s) { return toStdString(s); }
+using runloop::spinUntil;
+using runloop::text;
 
 NSWindow* mainWindow() {
   for (NSWindow* w in [NSApp windows]) {
