@@ -65,6 +65,7 @@ def parse_args():
     p.add_argument("--build", default=os.path.join(ROOT, "build-release"))
     p.add_argument("--json", help="also write the medians to this file")
     p.add_argument("--lines-rounds", type=int, default=7, help="rounds of bench/drain --lines")
+    p.add_argument("--only", help="only these curves (comma-separated: scheme, bridge, events, spawn)")
     return p.parse_args()
 
 
@@ -101,11 +102,16 @@ def figures(result):
     return out
 
 
-def cases():
-    yield "scheme", ["scheme"]
-    yield "bridge", ["bridge"]
-    for n in LISTENERS:
-        yield f"events{n}", ["events", str(n), str(EMITS)]
+def cases(only=None):
+    def wanted(curve):
+        return not only or curve in only.split(",")
+    if wanted("scheme"):
+        yield "scheme", ["scheme"]
+    if wanted("bridge"):
+        yield "bridge", ["bridge"]
+    if wanted("events"):
+        for n in LISTENERS:
+            yield f"events{n}", ["events", str(n), str(EMITS)]
 
 
 def measure(args):
@@ -115,10 +121,10 @@ def measure(args):
         "floor": (lambda mode: [os.path.join(bench, "curves-floor"), PAGE] + mode, ENV_SWITCH),
     }
     session = Session()
-    runs = {name: {case: [] for case, _ in cases()} for name in programs}
+    runs = {name: {case: [] for case, _ in cases(args.only)} for name in programs}
     try:
         for r in range(args.rounds + 1):
-            for case, mode in cases():
+            for case, mode in cases(args.only):
                 order = list(programs.items())
                 if r % 2:
                     order.reverse()
@@ -156,8 +162,8 @@ def fmt(v, unit):
 def table(args, runs, lines):
     rows = []
     for curve, label, (case, key), unit, rate in ROWS:
-        ours = [f[key] for f in runs["ferroglen"][case]]
-        floor = [f[key] for f in runs["floor"][case]]
+        ours = [f[key] for f in runs["ferroglen"].get(case, [])]
+        floor = [f[key] for f in runs["floor"].get(case, [])]
         if not ours or not floor:
             continue
         mo, mf = statistics.median(ours), statistics.median(floor)
@@ -189,7 +195,7 @@ def main():
         if not os.access(os.path.join(args.build, "bench", exe), os.X_OK):
             sys.exit(f"curves.py: {exe} is not built in {args.build}")
     runs = measure(args)
-    lines, _ = lines_curve(args)
+    lines = lines_curve(args)[0] if not args.only or "spawn" in args.only.split(",") else {}
     rows = table(args, runs, lines)
     print_table(args, rows)
     if args.json:

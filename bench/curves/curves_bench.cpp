@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
                  emittedAt = nowNs();
                  const json payload{{"seq", inv.arguments.value("seq", 0L)},
                                     {"text", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"}};
-                 if (auto r = app.emit("tick", payload); !r) std::fprintf(stderr, "emit: %s\n", r.error().message.c_str());
+                 if (auto r = app.emit("tick", payload); !r)
+                   std::fprintf(stderr, "emit: %s\n", r.error().message.c_str());
                })
       .command("curves_done",
                [](const webshell::AppHandle&, const webshell::Invocation&, webshell::Reply reply) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/bridge/json_text.hpp"
 #include "webshell/bridge.hpp"
 
 namespace webshell {
@@ -83,13 +84,19 @@ Result<BridgeRequest> decodeBridgeRequest(std::string_view json) {
   }
   if (auto bad = prescan(json)) return *bad;
 
+  // What the one-pass reader does not take, nlohmann's parser judges.
+  std::optional<nlohmann::json> read = readJson(json);
   nlohmann::json message;
-  try {
-    message = nlohmann::json::parse(json);
-  } catch (const nlohmann::json::parse_error& e) {
-    return invalid("not valid JSON (at byte " + std::to_string(e.byte) + ")");
-  } catch (const nlohmann::json::exception&) {
-    return invalid("not valid JSON");
+  if (read) {
+    message = std::move(*read);
+  } else {
+    try {
+      message = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::parse_error& e) {
+      return invalid("not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception&) {
+      return invalid("not valid JSON");
+    }
   }
 
   if (!message.is_object()) return invalid("expected an object");
