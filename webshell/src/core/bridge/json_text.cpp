@@ -54,8 +54,8 @@ void appendUtf8(std::string& s, std::uint32_t cp) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text)
-      : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
+  Reader(std::string_view text, int maxDepth)
+      : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()), maxDepth_(maxDepth) {}
 
   bool document(json& out) {
     skipSpace();
@@ -65,11 +65,9 @@ class Reader {
   }
 
  private:
-  // Deeper documents go to nlohmann, which recurses as this does.
-  static constexpr int kMaxDepth = 512;
-
   const unsigned char* p_;
   const unsigned char* end_;
+  int maxDepth_;
 
   void skipSpace() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -110,7 +108,7 @@ class Reader {
   }
 
   bool object(json& out, int depth) {
-    if (depth > kMaxDepth) return false;
+    if (depth > maxDepth_) return false;
     ++p_;
     out = json::object();
     auto& members = out.get_ref<json::object_t&>();
@@ -146,7 +144,7 @@ class Reader {
   }
 
   bool array(json& out, int depth) {
-    if (depth > kMaxDepth) return false;
+    if (depth > maxDepth_) return false;
     ++p_;
     out = json::array();
     auto& items = out.get_ref<json::array_t&>();
@@ -320,6 +318,9 @@ class Reader {
 
 void writeString(std::string& out, const std::string& s) {
   const std::size_t start = out.size();
+  // Room for what usually follows as well, so that closing the document
+  // does not move a large text once more.
+  if (out.capacity() - start < s.size() + 2) out.reserve(start + s.size() + s.size() / 8 + 64);
   out.push_back('"');
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
@@ -432,9 +433,9 @@ void writeValue(std::string& out, const json& v) {
 
 }  // namespace
 
-std::optional<nlohmann::json> readJson(std::string_view text) {
+std::optional<nlohmann::json> readJson(std::string_view text, int maxDepth) {
   json out;
-  if (!Reader(text).document(out)) return std::nullopt;
+  if (!Reader(text, maxDepth).document(out)) return std::nullopt;
   return out;
 }
 

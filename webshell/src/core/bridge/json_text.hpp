@@ -17,9 +17,10 @@
 namespace webshell {
 
 // The document, as nlohmann::json::parse would give it; nullopt for text
-// that is not JSON, and for the rare JSON that only nlohmann reads (numbers
-// out of a double's range, nesting past a few hundred levels).
-std::optional<nlohmann::json> readJson(std::string_view text);
+// that is not JSON, for JSON nested deeper than maxDepth arrays and objects,
+// and for the rare JSON that only nlohmann reads (a number beyond a double's
+// range, a byte-order mark). Text it takes is well-formed UTF-8 throughout.
+std::optional<nlohmann::json> readJson(std::string_view text, int maxDepth = 512);
 
 // value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).
 std::string writeJson(const nlohmann::json& value);

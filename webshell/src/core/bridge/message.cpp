@@ -82,14 +82,15 @@ Result<BridgeRequest> decodeBridgeRequest(std::string_view json) {
   if (json.size() > kMaxBridgeMessageBytes) {
     return invalid("larger than " + std::to_string(kMaxBridgeMessageBytes) + " bytes");
   }
-  if (auto bad = prescan(json)) return *bad;
-
-  // What the one-pass reader does not take, nlohmann's parser judges.
-  std::optional<nlohmann::json> read = readJson(json);
+  // Text the one-pass reader takes is well-formed UTF-8 within the nesting
+  // limit. Anything else is scanned first, so that its error names the
+  // first fault, then judged by nlohmann's parser.
+  std::optional<nlohmann::json> read = readJson(json, static_cast<int>(kMaxBridgeNesting));
   nlohmann::json message;
   if (read) {
     message = std::move(*read);
   } else {
+    if (auto bad = prescan(json)) return *bad;
     try {
       message = nlohmann::json::parse(json);
     } catch (const nlohmann::json::parse_error& e) {
