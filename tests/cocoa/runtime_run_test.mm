@@ -191,9 +191,9 @@ TEST(Runtime, BridgeRequestsGetTheCoresAnswers) {
       EXPECT_EQ(answer.error, *c.refusal);
     } else {
       EXPECT_TRUE(answer.error.empty()) << answer.error;
-      ASSERT_TRUE([answer.reply isKindOfClass:[NSDictionary class]]);
-      EXPECT_EQ([[answer.reply objectForKey:@"n"] intValue], 1);
-      EXPECT_EQ(text([answer.reply objectForKey:@"s"]), "caf\xc3\xa9");
+      // The value's JSON text, which the bridge script parses in the page.
+      ASSERT_TRUE([answer.reply isKindOfClass:[NSString class]]);
+      EXPECT_EQ(text(answer.reply), "{\"n\":1,\"s\":\"caf\xc3\xa9\"}");
     }
   }
 }

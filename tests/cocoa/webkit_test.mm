@@ -194,24 +194,18 @@ BridgeReplyHandler recorder(Received* r) {
   });
 }
 
-TEST(Bridge, AValueAnswerReachesThePageAsTheDecodedJSONValue) {
-  Received object;
-  sendReply(recorder(&object), BridgeReply::value(nlohmann::json{{"a", {1, 2}}, {"b", "x"}}));
-  ASSERT_EQ(object.calls, 1);
-  EXPECT_FALSE(object.errorGiven);
-  ASSERT_TRUE([object.reply isKindOfClass:[NSDictionary class]]);
-  NSArray* a = [object.reply objectForKey:@"a"];
-  ASSERT_TRUE([a isKindOfClass:[NSArray class]]);
-  EXPECT_EQ([[a objectAtIndex:1] intValue], 2);
-  EXPECT_EQ(text([object.reply objectForKey:@"b"]), "x");
-
-  // Fragments are values too; text that is not JSON becomes null.
-  EXPECT_EQ(text(replyObjectFor("\"text\"")), "text");
-  EXPECT_EQ([replyObjectFor("42") intValue], 42);
-  EXPECT_TRUE([replyObjectFor("true") boolValue]);
-  EXPECT_EQ(replyObjectFor("null"), [NSNull null]);
-  EXPECT_EQ(replyObjectFor("{not json"), [NSNull null]);
-  EXPECT_EQ(text(replyObjectFor("\"caf\xc3\xa9\"")), "caf\xc3\xa9");
+TEST(Bridge, AValueAnswerReachesThePageAsItsJSONText) {
+  // The bridge script parses the text in the page.
+  for (const nlohmann::json& value : {nlohmann::json{{"a", {1, 2}}, {"b", "caf\xc3\xa9"}}, nlohmann::json("text"),
+                                      nlohmann::json(42), nlohmann::json(nullptr)}) {
+    SCOPED_TRACE(value.dump());
+    Received r;
+    sendReply(recorder(&r), BridgeReply::value(value));
+    ASSERT_EQ(r.calls, 1);
+    EXPECT_FALSE(r.errorGiven);
+    ASSERT_TRUE([r.reply isKindOfClass:[NSString class]]);
+    EXPECT_EQ(text(r.reply), BridgeReply::value(value).text);
+  }
 }
 
 TEST(Bridge, ARefusalRejectsThePagesPromiseWithItsText) {

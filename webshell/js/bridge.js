@@ -6,7 +6,8 @@
 // events built on it; the object is frozen and cannot be replaced.
 //
 // The wire text is the key, a line feed, then {"command": ..., "args": ...}.
-// A refusal rejects the promise with the refusal's text as a plain string.
+// An answer is the value's JSON text; a refusal rejects the promise with the
+// refusal's text as a plain string.
 (function (settings) {
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -16,6 +17,7 @@
   // Taken now, before any page script can replace them.
   const post = handler.postMessage.bind(handler);
   const stringify = JSON.stringify;
+  const parse = JSON.parse;
   const prefix = settings.key + '\n';
   const textOf = (e) => (e !== null && typeof e === 'object' && typeof e.message === 'string' ? e.message : String(e));
 
@@ -26,7 +28,7 @@
     } catch (e) {
       return Promise.reject(textOf(e));
     }
-    return post(body).then(undefined, (e) => Promise.reject(textOf(e)));
+    return post(body).then(parse, (e) => Promise.reject(textOf(e)));
   }
 
   // Collects a response channel until it closes: onItem(item) for each item

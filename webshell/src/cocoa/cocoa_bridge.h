@@ -19,12 +19,8 @@ using BridgeReplyHandler = void (^)(id reply, NSString* errorMessage);
 // becomes empty text, which the core drops.
 std::string messageBodyText(id body);
 
-// A value answer's JSON text as the object WebKit hands to the page (NSNull
-// for null, fragments included); NSNull for text that is not JSON.
-id replyObjectFor(const std::string& json);
-
-// Answers the page: a value resolves its promise, a refusal rejects it with
-// the text.
+// Answers the page: a value resolves its promise with the value's JSON text,
+// which the bridge script parses; a refusal rejects it with the text.
 void sendReply(BridgeReplyHandler handler, const BridgeReply& reply);
 
 // The core's responder for one message. It answers at most once, and

@@ -10,17 +10,11 @@ std::string messageBodyText(id body) {
   return toStdString(body);
 }
 
-id replyObjectFor(const std::string& json) {
-  NSData* data = [NSData dataWithBytesNoCopy:const_cast<char*>(json.data()) length:json.size() freeWhenDone:NO];
-  id object = [NSJSONSerialization JSONObjectWithData:data options:NSJSONReadingFragmentsAllowed error:nullptr];
-  return object ? object : [NSNull null];
-}
-
 void sendReply(BridgeReplyHandler handler, const BridgeReply& reply) {
   if (reply.kind == BridgeReply::Kind::Refusal) {
     handler(nil, toNSString(reply.text));
   } else {
-    handler(replyObjectFor(reply.text), nil);
+    handler(toNSString(reply.text), nil);
   }
 }
 

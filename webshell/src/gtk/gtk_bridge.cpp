@@ -33,8 +33,10 @@ void answer(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeRe
     webkit_script_message_reply_return_error_message(reply, result.text.c_str());
     return;
   }
-  JSCValue* value = jsc_value_new_from_json(context, result.text.c_str());
-  if (!value) value = jsc_value_new_null(context);
+  // The JSON text itself, which the bridge script parses in the page: the
+  // engine's reply carries one string faster than it walks a value's
+  // properties, and nothing is parsed here. JSON text holds no NUL byte.
+  JSCValue* value = jsc_value_new_string(context, result.text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
 }
