@@ -78,9 +78,14 @@ bool hasRenderNode() {
 // environment, so they never see it. With a GPU, or when the user set the
 // switch either way, the engine's own choice stands. Setting the environment
 // is safe only while no other thread reads it: this runs before the toolkit
-// starts any.
+// starts any. Without a render node there is no buffer to share with the
+// web process either: the buffer-transport switch spares the engine its EGL
+// device query in the main process, and the memory Mesa's software driver
+// takes for it.
 void preferSoftwarePaintingWithoutGpu() {
-  if (!hasRenderNode()) setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  if (hasRenderNode()) return;
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
 }  // namespace
