@@ -4,7 +4,8 @@ prints one table of figures, ratios and targets.
 
 Each benchmark interleaves the program with its floor itself (start-up with
 the bare WebKitGTK floors, the bridge with the bare script-message echo,
-draining with cat); this script runs them one after another on the release
+draining with cat, the cost curves with the same page on WebKitGTK's bare
+API); this script runs them one after another on the release
 build, reads their output and puts the figures side by side. With --write it
 also keeps the table and every benchmark's own output in a Markdown file.
 
@@ -104,6 +105,15 @@ def resolve_figures(text):
     return out
 
 
+def curve_rows(path):
+    """The rows bench/curves.py wrote: (curve, size, ours, floor, ratio, spread)."""
+    try:
+        with open(path) as f:
+            return json.load(f)["rows"]
+    except (OSError, ValueError, KeyError):
+        return None
+
+
 def spawn_figures(text):
     """(window shown -> both services spawned, exec -> window shown), medians in ms."""
     return (number(r"shown -> both spawned\s+([-\d.]+)", text), number(r"exec -> window shown\s+([-\d.]+)", text))
@@ -197,6 +207,13 @@ def build_table(results, build):
     else:
         t.add("private-scheme resolution", "n/a", "", "", "< 1000 ns", None)
 
+    rows = curve_rows(results["curves"].json_path)
+    if rows:
+        for curve, size, ours, floor, ratio, _ in rows:
+            t.add(f"{curve}: {size}", ours, floor, ratio, "<= 1.10", float(ratio) <= 1.10)
+    else:
+        t.add("cost curves", "n/a", "n/a", "", "<= 1.10", None)
+
     shown_to_spawned, exec_to_shown = spawn_figures(results["spawn"].output)
     for label, v in (("exec to window shown, with a window manager", exec_to_shown),
                      ("window shown to both services spawned", shown_to_spawned)):
@@ -241,6 +258,7 @@ def main():
     quick = args.quick
     scratch = tempfile.mkdtemp(prefix="bench-report-")
     startup_json = os.path.join(scratch, "startup.json")
+    curves_json = os.path.join(scratch, "curves.json")
     benches = {
         "startup": Bench("start-up to first paint and PSS (bench/startup.py)", [
             py, "bench/startup.py", "--runs", "3" if quick else "11", "--app", os.path.join(build, "app/ferroglen-os"),
@@ -254,6 +272,9 @@ def main():
         "resolve": Bench("private-scheme resolution (bench/resolve)", [
             os.path.join(bench, "resolve"), "--benchmark_format=json",
             "--benchmark_min_time=0.1" if quick else "--benchmark_min_time=0.5"]),
+        "curves": Bench("cost curves (bench/curves.py)", [
+            py, "bench/curves.py", "--rounds", "3" if quick else "9", "--lines-rounds", "3" if quick else "7",
+            "--build", build, "--json", curves_json], curves_json),
         "spawn": Bench("window shown to services spawned (bench/spawn_time.py)", [
             py, "bench/spawn_time.py", "--runs", "5" if quick else "15", "--app", os.path.join(build, "app/ferroglen-os"),
             "--map-wait", os.path.join(bench, "map-wait"), "--stamp", os.path.join(bench, "spawn-stamp")]),
@@ -285,7 +306,9 @@ def main():
             "environment switch WEBKIT_DISABLE_COMPOSITING_MODE=1, the fastest floor on a machine",
             "without a GPU (`make bench-floors` measures the engine's other settings and switches",
             "against it: bench/FLOORS.md). PSS is the whole process tree's, so it moves with what",
-            "else runs on the machine; the ratio is taken within one session.",
+            "else runs on the machine; the ratio is taken within one session. The cost curves",
+            "(bench/curves.py) are ratios of cost, so above 1 is slower or larger for every row, rates",
+            "included; bench/CURVES.md says what each change to them bought.",
             "",
             table.markdown(),
             "",

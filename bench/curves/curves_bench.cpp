@@ -51,9 +51,9 @@ webshell::WebAssetTable tableWithBlobs() {
   std::memset(blob1k, 'x', sizeof blob1k);
   std::memset(blob1m, 'x', sizeof blob1m);
   std::memset(blob32m, 'x', sizeof blob32m);
-  entries.push_back({"/blob-1k.bin", blob1k});
-  entries.push_back({"/blob-1m.bin", blob1m});
-  entries.push_back({"/blob-32m.bin", blob32m});
+  entries.push_back({"/blob-1k.js", blob1k});
+  entries.push_back({"/blob-1m.js", blob1m});
+  entries.push_back({"/blob-32m.js", blob32m});
   return webshell::WebAssetTable(entries, {}, {});
 }
 

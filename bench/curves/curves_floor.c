@@ -33,12 +33,12 @@ static void serve(WebKitURISchemeRequest* request, gpointer userData) {
   const void* data = page;
   gsize length = pageLength;
   const char* type = "text/html";
-  if (path && strcmp(path, "/blob-1k.bin") == 0) {
-    data = blob1k, length = sizeof blob1k, type = "application/octet-stream";
-  } else if (path && strcmp(path, "/blob-1m.bin") == 0) {
-    data = blob1m, length = sizeof blob1m, type = "application/octet-stream";
-  } else if (path && strcmp(path, "/blob-32m.bin") == 0) {
-    data = blob32m, length = sizeof blob32m, type = "application/octet-stream";
+  if (path && strcmp(path, "/blob-1k.js") == 0) {
+    data = blob1k, length = sizeof blob1k, type = "text/javascript";
+  } else if (path && strcmp(path, "/blob-1m.js") == 0) {
+    data = blob1m, length = sizeof blob1m, type = "text/javascript";
+  } else if (path && strcmp(path, "/blob-32m.js") == 0) {
+    data = blob32m, length = sizeof blob32m, type = "text/javascript";
   }
   GInputStream* stream = g_memory_input_stream_new_from_data(data, (gssize)length, NULL);
   webkit_uri_scheme_request_finish(request, stream, (gint64)length, type);
