@@ -24,8 +24,8 @@
 #include "cocoa/cocoa_navigation.h"
 #include "cocoa/cocoa_scheme.h"
 #include "context/app_context.hpp"
-#include "core/app_state.hpp"
 #include "core/bridge/bridge_host.hpp"
+#include "core/runtime.hpp"
 #include "run_loop.h"
 #include "webkit_doubles.h"
 #include "webshell/app.hpp"
@@ -37,6 +37,9 @@ namespace {
 
 // Set by the set-up hook before the checks run.
 std::optional<AppHandle> app;
+// The runtime the platform's factory made for the app, kept as it was handed
+// to the builder.
+Runtime* made = nullptr;
 
 using runloop::spinUntil;
 using runloop::text;
@@ -248,8 +251,8 @@ TEST(Runtime, WindowOperationsOfTheCoreReachTheWindow) {
   ASSERT_TRUE(window->setSize({1280, 800}));
 }
 
-// The runtime the core made, for the calls that only the core's groups make.
-Runtime& runtime() { return AppState::of(*app).runtime(); }
+// The runtime the core was given, for the calls that only the core's groups make.
+Runtime& runtime() { return *made; }
 
 WindowState stateNow() {
   auto state = runtime().windowState("main");
@@ -449,7 +452,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     webshell::Builder builder;
-    builder.runtime(webshell::platformRuntimeFactory());
+    builder.runtime([](const webshell::RuntimeOptions& options) {
+      auto runtime = webshell::platformRuntimeFactory()(options);
+      if (runtime) webshell::cocoa::made = runtime.value().get();
+      return runtime;
+    });
     builder.facility(std::make_unique<webshell::cocoa::ExitWitness>());
     builder.command("echo", [](const webshell::AppHandle&, const webshell::Invocation& inv, webshell::Reply reply) {
       reply(inv.arguments);

@@ -13,38 +13,27 @@ Result<void> WindowRegistry::checkFree(std::string_view label) const {
   return success();
 }
 
-Result<void> WindowRegistry::add(WindowRecord record) {
+Result<void> WindowRegistry::add(std::string label) {
   std::lock_guard lock(mutex_);
-  for (const auto& w : windows_) {
-    if (w.label == record.label) return taken(record.label);
-  }
-  windows_.push_back(std::move(record));
+  if (std::find(labels_.begin(), labels_.end(), label) != labels_.end()) return taken(label);
+  labels_.push_back(std::move(label));
   return success();
 }
 
 bool WindowRegistry::remove(std::string_view label) {
   std::lock_guard lock(mutex_);
-  auto removed = std::erase_if(windows_, [&](const WindowRecord& w) { return w.label == label; });
-  return removed > 0 && windows_.empty();
+  auto removed = std::erase(labels_, label);
+  return removed > 0 && labels_.empty();
 }
 
 bool WindowRegistry::contains(std::string_view label) const {
   std::lock_guard lock(mutex_);
-  return std::any_of(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
-}
-
-bool WindowRegistry::hasWebviewWindow(std::string_view label) const {
-  std::lock_guard lock(mutex_);
-  return std::any_of(windows_.begin(), windows_.end(),
-                     [&](const WindowRecord& w) { return w.label == label && w.webviewLabel == label; });
+  return std::find(labels_.begin(), labels_.end(), label) != labels_.end();
 }
 
 std::vector<std::string> WindowRegistry::labels() const {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> out;
-  out.reserve(windows_.size());
-  for (const auto& w : windows_) out.push_back(w.label);
-  return out;
+  return labels_;
 }
 
 }  // namespace webshell
