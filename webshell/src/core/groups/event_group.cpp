@@ -26,11 +26,8 @@ Result<PageEvent> eventOf(const Invocation& inv) {
 }  // namespace
 
 GroupDeclaration<EventParts> eventGroup() {
-  return {
-      .name = "event",
-      .pageScripts = {},
-      .operations =
-          {
+  return {.name = "event",
+          .operations = {
               {"listen", Grant::ByDefault,
                [](const EventParts& p, const Invocation& inv) -> Result<json> {
                  auto name = eventName(inv);
@@ -54,17 +51,14 @@ GroupDeclaration<EventParts> eventGroup() {
                  if (!event) return event.error();
                  return nullOr(p.events.dispatch(std::move(*event), AllListeners{}, p.runtime));
                }},
-              {"emit_to", Grant::ByDefault,
-               [](const EventParts& p, const Invocation& inv) -> Result<json> {
+              {"emit_to", Grant::ByDefault, [](const EventParts& p, const Invocation& inv) -> Result<json> {
                  auto target =
                      requiredArgument<std::string>("event", inv, "target", "\"target\" must be a web view's label");
                  if (!target) return target.error();
                  auto event = eventOf(inv);
                  if (!event) return event.error();
                  return nullOr(p.events.dispatch(std::move(*event), OneWebview{std::move(*target)}, p.runtime));
-               }},
-          },
-  };
+               }}}};
 }
 
 }  // namespace webshell

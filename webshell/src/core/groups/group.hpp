@@ -51,8 +51,8 @@ struct Operation {
 template <class Parts>
 struct GroupDeclaration {
   std::string_view name;
-  std::vector<std::string_view> pageScripts;
   std::vector<Operation<Parts>> operations;
+  std::vector<std::string_view> pageScripts = {};
 };
 
 // The declaration as the bridge calls it, bound to its parts, which outlive

@@ -240,7 +240,6 @@ Operation<PathParts>::Handler onPath(F f) {
 GroupDeclaration<PathParts> pathGroup() {
   constexpr auto kDefault = Grant::ByDefault;
   return {.name = "path",
-          .pageScripts = {},
           .operations = {
               {"resolve_directory", kDefault, resolveDirectory},
               {"resolve", kDefault, resolve},

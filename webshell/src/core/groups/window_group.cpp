@@ -129,16 +129,20 @@ Result<json> toggleMaximize(const WindowParts& p, const Invocation& inv, bool on
   return apply(p, *label, SetMaximized{!state->maximized});
 }
 
+constexpr auto kDefault = Grant::ByDefault;
+constexpr auto kNamed = Grant::Explicitly;
+
+// Each window holds one web view, under the window's label.
+Result<json> allLabels(const WindowParts& p, const Invocation& /*inv*/) { return json(p.windows.labels()); }
+
 }  // namespace
 
 GroupDeclaration<WindowParts> windowGroup() {
-  constexpr auto kDefault = Grant::ByDefault;
-  constexpr auto kNamed = Grant::Explicitly;
-  return {.name = "window",
-          .pageScripts = {scripts::dragRegions()},
-          .operations = {
-              {"get_all_windows", kDefault,
-               [](const WindowParts& p, const Invocation&) -> Result<json> { return json(p.windows.labels()); }},
+  return {
+      .name = "window",
+      .operations =
+          {
+              {"get_all_windows", kDefault, allLabels},
               {"title", kDefault, reading([](const WindowState& s) { return json(s.title); })},
               {"inner_size", kDefault, reading([](const WindowState& s) { return sizeJson(s.innerSize); })},
               {"outer_size", kDefault, reading([](const WindowState& s) { return sizeJson(s.outerSize); })},
@@ -220,40 +224,39 @@ GroupDeclaration<WindowParts> windowGroup() {
               {"start_dragging", kNamed, changing(StartDragging{})},
               {"internal_toggle_maximize", kNamed,
                [](const WindowParts& p, const Invocation& inv) { return toggleMaximize(p, inv, true); }},
-          }};
+          },
+      .pageScripts = {scripts::dragRegions()}};
 }
 
 GroupDeclaration<WindowParts> webviewGroup() {
-  constexpr auto kDefault = Grant::ByDefault;
-  constexpr auto kNamed = Grant::Explicitly;
   return {.name = "webview",
-          .pageScripts = {scripts::print()},
-          .operations = {
-              // One web view per window, under the window's label.
-              {"get_all_webviews", kDefault,
-               [](const WindowParts& p, const Invocation&) -> Result<json> { return json(p.windows.labels()); }},
-              {"webview_size", kDefault,
-               reading([](const WindowState& s) { return sizeJson(s.webview.size); }, targetWebview)},
-              {"webview_position", kDefault,
-               reading([](const WindowState& s) { return positionJson(s.webview.position); }, targetWebview)},
-              {"set_webview_focus", kNamed, changing(FocusWebview{}, targetWebview)},
-              {"set_webview_zoom", kNamed,
-               withValue(
-                   [](const Invocation& inv) {
-                     return checked(requiredArgument<double>("webview", inv, "factor", "\"factor\" must be a number"),
-                                    checkZoomFactor);
-                   },
-                   [](const WindowParts& p, const std::string& label, double factor) {
-                     return apply(p, label, SetWebviewZoom{factor});
-                   },
-                   targetWebview)},
-              {"print", kNamed,
-               [](const WindowParts& p, const Invocation& inv) -> Result<json> {
-                 auto label = targetWebview(p, inv);
-                 if (!label) return label.error();
-                 return nullOr(p.runtime.printWebview(*label));
-               }},
-          }};
+          .operations =
+              {
+                  {"get_all_webviews", kDefault, allLabels},
+                  {"webview_size", kDefault,
+                   reading([](const WindowState& s) { return sizeJson(s.webview.size); }, targetWebview)},
+                  {"webview_position", kDefault,
+                   reading([](const WindowState& s) { return positionJson(s.webview.position); }, targetWebview)},
+                  {"set_webview_focus", kNamed, changing(FocusWebview{}, targetWebview)},
+                  {"set_webview_zoom", kNamed,
+                   withValue(
+                       [](const Invocation& inv) {
+                         return checked(
+                             requiredArgument<double>("webview", inv, "factor", "\"factor\" must be a number"),
+                             checkZoomFactor);
+                       },
+                       [](const WindowParts& p, const std::string& label, double factor) {
+                         return apply(p, label, SetWebviewZoom{factor});
+                       },
+                       targetWebview)},
+                  {"print", kNamed,
+                   [](const WindowParts& p, const Invocation& inv) -> Result<json> {
+                     auto label = targetWebview(p, inv);
+                     if (!label) return label.error();
+                     return nullOr(p.runtime.printWebview(*label));
+                   }},
+              },
+          .pageScripts = {scripts::print()}};
 }
 
 }  // namespace webshell
