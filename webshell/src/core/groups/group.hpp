@@ -32,16 +32,17 @@ namespace webshell {
 // only read, and the event group's), or a grant must name it.
 enum class Grant { ByDefault, Explicitly };
 
+// Something that serves an operation with the parts of type Parts.
+template <class F, class Parts>
+concept HandlerFor = (std::is_invocable_r_v<Result<nlohmann::json>, const F&, const Parts&, const Invocation&>);
+
 template <class Parts>
 struct Operation {
   using Handler = std::function<Result<nlohmann::json>(const Parts&, const Invocation&)>;
 
-  template <class F>
-  requires std::is_invocable_r_v < Result<nlohmann::json>,
-  const F&, const Parts&,
-      const Invocation& > Operation(std::string_view name, Grant grant, F handler)
-      : name(name),
-  grant(grant), handler(std::move(handler)) {}
+  // Only with a handler: a listed operation always has one.
+  template <HandlerFor<Parts> F>
+  Operation(std::string_view name, Grant grant, F handler) : name(name), grant(grant), handler(std::move(handler)) {}
 
   std::string_view name;
   Grant grant;
