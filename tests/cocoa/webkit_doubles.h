@@ -2,7 +2,7 @@
 
 // Small stand-ins for the WebKit classes the backend uses, for the GNUstep
 // run build, where there is no WebKit. They implement the declarations of
-// cocoa/webkit_decls.h and record what the backend did with them; the
+// webkit_decls.h and record what the backend did with them; the
 // categories below are what the tests read back and how they play WebKit's
 // part (a page's message, a navigation, a task stopped half-way).
 //
