@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cocoa/cocoa_scheme.h"
 #include "cocoa/cocoa_webkit.h"
 
 @interface WKFrameInfo (WebshellDouble)
@@ -82,6 +83,12 @@
 - (int)webshellReloads;
 // The print operations handed out, oldest first.
 - (NSArray*)webshellPrintOperations;
+@end
+
+@interface WebshellSchemeHandler (WebshellDouble)
+// Tasks started and neither answered in full nor stopped: what the handler
+// still holds.
+- (NSUInteger)liveTaskCount;
 @end
 
 // One request under a custom scheme, answered by the handler under test.
