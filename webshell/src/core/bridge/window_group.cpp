@@ -6,6 +6,7 @@
 
 #include "core/app_state.hpp"
 #include "core/bridge/group_handlers.hpp"
+#include "core/print_dialogs.hpp"
 #include "core/window_params.hpp"
 #include "webshell/app.hpp"
 
@@ -221,7 +222,8 @@ GroupHandlers webviewHandlers() {
        [](const AppHandle& app, const Invocation& inv) -> Result<json> {
          auto label = targetWebview(app, inv);
          if (!label) return label.error();
-         return nullOr(AppState::of(app).runtime().printWebview(*label));
+         auto& state = AppState::of(app);
+         return nullOr(printWebview(state.windows, state.runtime(), *label));
        }},
   };
 }
