@@ -57,7 +57,7 @@ Result<json> apply(const AppHandle& app, const std::string& label, const WindowC
 }
 
 // A handler that makes one change that needs no arguments.
-GroupHandler changing(WindowChange change,
+GroupHandler changing(const WindowChange& change,
                       Result<std::string> (*target)(const AppHandle&, const Invocation&) = targetWindow) {
   return [change, target](const AppHandle& app, const Invocation& inv) -> Result<json> {
     auto label = target(app, inv);
