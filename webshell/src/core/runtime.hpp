@@ -56,8 +56,8 @@ struct RuntimeOptions {
   RuntimeCallbacks callbacks;
 };
 
-// Where a new window goes, decided by the core. Where the system places no
-// window itself, the backend centres one that is placed by the system.
+// Where a new window goes, decided by the core. On a platform whose system
+// places no window itself (macOS), one left to the system is centred.
 struct PlacedBySystem {
   bool operator==(const PlacedBySystem&) const = default;
 };
