@@ -25,7 +25,9 @@
 #include "cocoa/cocoa_scheme.h"
 #include "context/app_context.hpp"
 #include "core/bridge/bridge_host.hpp"
+#include "core/print_dialogs.hpp"
 #include "core/runtime.hpp"
+#include "core/window_registry.hpp"
 #include "run_loop.h"
 #include "webkit_doubles.h"
 #include "webshell/app.hpp"
@@ -329,7 +331,7 @@ TEST(Runtime, WindowChangesReachTheWindowAndTheWebView) {
   // GNUstep's zoom: does not go back to the frame before, as macOS's does:
   // here only the call is made, and the size is set back by hand.
   ASSERT_TRUE(change(SetMaximized{false}));
-  ASSERT_TRUE(runtime().setSize("main", {1280, 800}));
+  ASSERT_TRUE(change(SetSize{{1280, 800}}));
   EXPECT_FALSE(stateNow().maximized);
   EXPECT_FALSE(runtime().changeWindow("nowhere", SetVisible{true}));
 }
@@ -364,21 +366,30 @@ TEST(Runtime, ADragStartsOnlyFromAPressInProgressInTheWebView) {
   EXPECT_EQ([w webshellWindowDrags], drags + 1) << "the press has ended";
 }
 
+// Printing as the web-view group starts it: the core keeps to one dialog,
+// with a registry of the one window that outlives every dialog.
+Result<void> print(const std::string& label) {
+  static WindowRegistry windows;
+  if (!windows.contains("main")) (void)windows.add("main");
+  return printWebview(windows, runtime(), label);
+}
+
 TEST(Runtime, PrintingRunsAsASheetAndOneAtATime) {
-  ASSERT_TRUE(runtime().printWebview("main"));
-  auto again = runtime().printWebview("main");
+  ASSERT_TRUE(print("main"));
+  auto again = print("main");
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().message, "a print dialog is open for this window already");
   // The panel opens from the loop, once the page has had its answer.
   ASSERT_TRUE(spinUntil([] { return [[mainWebView() webshellPrintOperations] count] == 1; }));
   WebshellPrintOperationDouble* operation = [[mainWebView() webshellPrintOperations] lastObject];
   EXPECT_EQ([operation webshellWindow], mainWindow());
-  EXPECT_FALSE(runtime().printWebview("main"));
+  EXPECT_FALSE(print("main"));
   [operation webshellFinish];
-  ASSERT_TRUE(runtime().printWebview("main")) << "the panel has gone";
+  ASSERT_TRUE(print("main")) << "the panel has gone";
   ASSERT_TRUE(spinUntil([] { return [[mainWebView() webshellPrintOperations] count] == 2; }));
   [(WebshellPrintOperationDouble*)[[mainWebView() webshellPrintOperations] lastObject] webshellFinish];
-  EXPECT_FALSE(runtime().printWebview("nowhere"));
+  EXPECT_FALSE(print("nowhere"));
+  EXPECT_FALSE(runtime().printWebview("nowhere", [] {}));
 }
 
 TEST(Runtime, AnEndedWebContentProcessGoesToTheCoreWhichReloadsThePage) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/runtime.hpp"
+
 namespace webshell {
 
 namespace {
@@ -15,25 +17,46 @@ Result<void> WindowRegistry::checkFree(std::string_view label) const {
 
 Result<void> WindowRegistry::add(std::string label) {
   std::lock_guard lock(mutex_);
-  if (std::find(labels_.begin(), labels_.end(), label) != labels_.end()) return taken(label);
-  labels_.push_back(std::move(label));
+  for (const auto& w : windows_) {
+    if (w.label == label) return taken(label);
+  }
+  windows_.push_back(WindowRecord{.label = std::move(label), .printing = false});
   return success();
 }
 
 bool WindowRegistry::remove(std::string_view label) {
   std::lock_guard lock(mutex_);
-  auto removed = std::erase(labels_, label);
-  return removed > 0 && labels_.empty();
+  auto removed = std::erase_if(windows_, [&](const WindowRecord& w) { return w.label == label; });
+  return removed > 0 && windows_.empty();
 }
 
 bool WindowRegistry::contains(std::string_view label) const {
   std::lock_guard lock(mutex_);
-  return std::find(labels_.begin(), labels_.end(), label) != labels_.end();
+  return std::any_of(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
+}
+
+Result<void> WindowRegistry::beginPrint(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
+  if (it == windows_.end()) return windowNotFound(label);
+  if (it->printing) return Error{"a print dialog is open for this window already"};
+  it->printing = true;
+  return success();
+}
+
+void WindowRegistry::endPrint(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  for (auto& w : windows_) {
+    if (w.label == label) w.printing = false;
+  }
 }
 
 std::vector<std::string> WindowRegistry::labels() const {
   std::lock_guard lock(mutex_);
-  return labels_;
+  std::vector<std::string> out;
+  out.reserve(windows_.size());
+  for (const auto& w : windows_) out.push_back(w.label);
+  return out;
 }
 
 }  // namespace webshell

@@ -12,11 +12,16 @@
 
 namespace webshell {
 
+// Each window holds one web view, of the window's label.
+struct WindowRecord {
+  std::string label;
+  bool printing = false;  // its print dialog is open, or about to open
+};
+
 class WindowRegistry {
  public:
   // Fails when a live window has the label already.
   Result<void> checkFree(std::string_view label) const;
-  // Each window holds one web view, of the window's label.
   Result<void> add(std::string label);
   // True when this removed the last window.
   bool remove(std::string_view label);
@@ -24,9 +29,15 @@ class WindowRegistry {
   [[nodiscard]] bool contains(std::string_view label) const;
   [[nodiscard]] std::vector<std::string> labels() const;
 
+  // One print dialog a window: fails when the window's is open already, or
+  // when there is no such window.
+  Result<void> beginPrint(std::string_view label);
+  // The dialog has gone; a window that has gone meanwhile is let be.
+  void endPrint(std::string_view label);
+
  private:
   mutable std::mutex mutex_;
-  std::vector<std::string> labels_;
+  std::vector<WindowRecord> windows_;
 };
 
 }  // namespace webshell

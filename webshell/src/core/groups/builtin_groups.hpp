@@ -35,7 +35,7 @@ struct EventParts {
 };
 // The window and web-view groups.
 struct WindowParts {
-  const WindowRegistry& windows;
+  WindowRegistry& windows;  // and the one print dialog a window
   Runtime& runtime;
   const std::vector<WindowSpec>& configured;
 };
@@ -69,7 +69,7 @@ GroupDeclaration<ChannelParts> channelGroup();
 struct BuiltinParts {
   const AppContext& context;
   Runtime& runtime;
-  const WindowRegistry& windows;
+  WindowRegistry& windows;
   EventBus& events;
   ChannelStore& channels;
   ResourceTable& resources;

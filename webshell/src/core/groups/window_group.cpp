@@ -6,6 +6,7 @@
 
 #include "core/groups/builtin_groups.hpp"
 #include "core/groups/page_scripts.hpp"
+#include "core/print_dialogs.hpp"
 #include "core/runtime.hpp"
 #include "core/window_params.hpp"
 #include "core/window_registry.hpp"
@@ -59,7 +60,7 @@ Result<json> apply(const WindowParts& p, const std::string& label, const WindowC
 }
 
 // A handler that makes one change that needs no arguments.
-Handler changing(WindowChange change, Target target = targetWindow) {
+Handler changing(const WindowChange& change, Target target = targetWindow) {
   return [change, target](const WindowParts& p, const Invocation& inv) -> Result<json> {
     auto label = target(p, inv);
     if (!label) return label.error();
@@ -160,20 +161,20 @@ GroupDeclaration<WindowParts> windowGroup() {
                      return requiredArgument<std::string>("window", inv, "title", "\"title\" must be a string");
                    },
                    [](const WindowParts& p, const std::string& label, const std::string& title) {
-                     return nullOr(p.runtime.setTitle(label, title));
+                     return apply(p, label, SetTitle{title});
                    })},
               {"set_size", kNamed,
                withValue(requiredSize,
                          [](const WindowParts& p, const std::string& label, LogicalSize size) -> Result<json> {
                            if (auto r = checkWindowSize(size); !r) return r.error();
-                           return nullOr(p.runtime.setSize(label, size));
+                           return apply(p, label, SetSize{size});
                          })},
               {"set_min_size", kNamed,
                withValue(
                    optionalSize,
                    [](const WindowParts& p, const std::string& label, std::optional<LogicalSize> size) -> Result<json> {
                      if (auto r = checkMinSize(size); !r) return r.error();
-                     return nullOr(p.runtime.setMinSize(label, size));
+                     return apply(p, label, SetMinSize{size});
                    })},
               {"set_max_size", kNamed,
                withValue([](const Invocation& inv) { return checked(optionalSize(inv), checkMaxSize); },
@@ -201,12 +202,7 @@ GroupDeclaration<WindowParts> windowGroup() {
               {"unminimize", kNamed, changing(SetMinimized{false})},
               {"show", kNamed, changing(SetVisible{true})},
               {"hide", kNamed, changing(SetVisible{false})},
-              {"close", kNamed,
-               [](const WindowParts& p, const Invocation& inv) -> Result<json> {
-                 auto label = targetWindow(p, inv);
-                 if (!label) return label.error();
-                 return nullOr(p.runtime.closeWindow(*label));
-               }},
+              {"close", kNamed, changing(CloseWindow{})},
               {"center", kNamed,
                [](const WindowParts& p, const Invocation& inv) -> Result<json> {
                  auto label = targetWindow(p, inv);
@@ -253,7 +249,7 @@ GroupDeclaration<WindowParts> webviewGroup() {
                    [](const WindowParts& p, const Invocation& inv) -> Result<json> {
                      auto label = targetWebview(p, inv);
                      if (!label) return label.error();
-                     return nullOr(p.runtime.printWebview(*label));
+                     return nullOr(printWebview(p.windows, p.runtime, *label));
                    }},
               },
           .pageScripts = {scripts::print()}};
