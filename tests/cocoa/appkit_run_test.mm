@@ -465,7 +465,7 @@ int main(int argc, char** argv) {
                   break;
                 case End::Close:
                   window = makeWindow("Ferroglen OS", WindowGeometry{.size = {1280, 800}}, WindowSwitches{}, [&] {
-                    std::fprintf(stderr, "window closed\n");
+                    std::printf("window closed\n");
                     if (--windows == 0) app->stop(0);
                   });
                   ++windows;
@@ -484,7 +484,7 @@ int main(int argc, char** argv) {
             },
         .onExitRequested =
             [&] {
-              std::fprintf(stderr, "exit requested\n");
+              std::printf("exit requested\n");
               app->stop(0);
             },
     };
@@ -496,7 +496,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     int status = application.run();
-    std::fprintf(stderr, "loop ended with %d\n", status);
+    std::printf("loop ended with %d\n", status);
     std::fflush(nullptr);
     std::_Exit(status);
   }

@@ -127,6 +127,21 @@ TEST(Runtime, TheCoreMadeTheMainWindowThroughTheRuntime) {
   EXPECT_EQ(app->windowLabels(), std::vector<std::string>{"main"});
 }
 
+// Before any test moves the focus: editing actions travel the responder
+// chain from the first responder, which must be the page from the start.
+TEST(Runtime, AtLaunchTheWebViewIsFirstResponderTabsAreOffAndRestorableStateIsSecure) {
+  EXPECT_EQ([mainWindow() firstResponder], mainWebView());
+  EXPECT_TRUE([mainWebView() webshellBecameFirstResponderBeforeShown]) << "the backend's choice, not GNUstep's";
+  // GNUstep has no window tabs: the compat header records the switch.
+  EXPECT_FALSE([NSWindow allowsAutomaticWindowTabbing]);
+  id delegate = [NSApp delegate];
+  const SEL restorable = @selector(applicationSupportsSecureRestorableState:);
+  ASSERT_TRUE([delegate respondsToSelector:restorable]);
+  using Ask = BOOL (*)(id, SEL, NSApplication*);
+  auto ask = reinterpret_cast<Ask>(reinterpret_cast<void (*)()>([delegate methodForSelector:restorable]));
+  EXPECT_TRUE(ask(delegate, restorable, NSApp));
+}
+
 TEST(Runtime, TheWebViewIsConfiguredForThePrivateSchemeTheScriptsAndTheBridge) {
   WKWebViewConfiguration* configuration = [mainWebView() configuration];
   NSArray* scripts = [[configuration userContentController] userScripts];
@@ -431,7 +446,8 @@ class ExitWitness final : public Facility {
   [[nodiscard]] std::string_view name() const override { return "exit-witness"; }
   Result<void> initialize(const AppHandle& /*app*/, const nlohmann::json& /*settings*/) override { return success(); }
   void onExit(const AppHandle& handle) override {
-    std::fprintf(stderr, "exit told to facilities with %zu windows\n", handle.windowLabels().size());
+    std::printf("exit told to facilities with %zu windows\n", handle.windowLabels().size());
+    std::fflush(stdout);
   }
 };
 
@@ -442,7 +458,10 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   const bool close = argc > 1 && std::string(argv[1]) == "--end=close";
 
-  @autoreleasepool {
+  // No pool here: the product's main has none, so every entry of the
+  // runtime that makes objects outside the loop must bring its own (GNUstep
+  // says so on standard error otherwise).
+  {
     auto context = ferroglen::makeAppContext();
     if (!context) {
       std::fprintf(stderr, "the context failed: %s\n", context.error().message.c_str());
