@@ -33,6 +33,22 @@
 #include "support/test_runtime.hpp"
 #include "webshell/menu.hpp"
 
+// macOS 14's activate, which GNUstep lacks: counted, so that a test sees
+// the backend take it where it exists.
+namespace {
+int activations = 0;
+}  // namespace
+
+@interface NSApplication (WebshellActivateForTest)
+- (void)activate;
+@end
+
+@implementation NSApplication (WebshellActivateForTest)
+- (void)activate {
+  ++activations;
+}
+@end
+
 namespace webshell::cocoa {
 namespace {
 
@@ -199,6 +215,18 @@ TEST(MenuBar, TheCoresInstallSetsTheBarAndRegistersTheWindowsHelpAndServicesMenu
   // registers, which is what this checks. macOS adds its help search there.
   EXPECT_EQ([NSApp helpMenu], help);
   EXPECT_EQ([NSApp servicesMenu], services);
+}
+
+TEST(Launch, TheApplicationIsActivatedWithTheNewCallTabsAreOffAndRestorableStateIsSecure) {
+  EXPECT_EQ(activations, 1) << "activate, where the application answers it, once at launch";
+  // GNUstep has no window tabs: the compat header records the switch.
+  EXPECT_FALSE([NSWindow allowsAutomaticWindowTabbing]);
+  id delegate = [NSApp delegate];
+  const SEL restorable = @selector(applicationSupportsSecureRestorableState:);
+  ASSERT_TRUE([delegate respondsToSelector:restorable]);
+  using Ask = BOOL (*)(id, SEL, NSApplication*);
+  auto ask = reinterpret_cast<Ask>(reinterpret_cast<void (*)()>([delegate methodForSelector:restorable]));
+  EXPECT_TRUE(ask(delegate, restorable, NSApp));
 }
 
 TEST(MenuBar, RegisteringAPartOutsideTheInstalledMenuFails) {

@@ -72,10 +72,10 @@ struct Answer {
   std::string error;
 };
 
-// Posts a message as a page would, with WebKit's part in holding the reply
-// block: its own reference goes after the call. The token tells when the
-// block is released.
-void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released = nullptr) {
+// Posts a message as a page would (from the top frame, or from the frame
+// given), with WebKit's part in holding the reply block: its own reference
+// goes after the call. The token tells when the block is released.
+void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released = nullptr, WKFrameInfo* frame = nil) {
   auto token = std::make_shared<int>(0);
   if (released) *released = token;
   void (^block)(id, NSString*) = Block_copy(^(id reply, NSString* errorMessage) {
@@ -85,9 +85,12 @@ void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released 
     answer->error = toStdString(errorMessage);
   });
   [bridgeHandler() userContentController:[[mainWebView() configuration] userContentController]
-                 didReceiveScriptMessage:[WKScriptMessage webshellMessageWithBody:toNSString(body)
-                                                                             name:@"webshell"
-                                                                     frameAddress:@"webshell://localhost/"]
+                 didReceiveScriptMessage:frame ? [WKScriptMessage webshellMessageWithBody:toNSString(body)
+                                                                                     name:@"webshell"
+                                                                                    frame:frame]
+                                               : [WKScriptMessage webshellMessageWithBody:toNSString(body)
+                                                                                     name:@"webshell"
+                                                                             frameAddress:@"webshell://localhost/"]
                             replyHandler:block];
   Block_release(block);
 }
@@ -129,17 +132,11 @@ TEST(Runtime, TheCoreMadeTheMainWindowThroughTheRuntime) {
 
 // Before any test moves the focus: editing actions travel the responder
 // chain from the first responder, which must be the page from the start.
-TEST(Runtime, AtLaunchTheWebViewIsFirstResponderTabsAreOffAndRestorableStateIsSecure) {
+TEST(Runtime, AtLaunchTheWebViewIsFirstResponderAndTabsAreOff) {
   EXPECT_EQ([mainWindow() firstResponder], mainWebView());
   EXPECT_TRUE([mainWebView() webshellBecameFirstResponderBeforeShown]) << "the backend's choice, not GNUstep's";
   // GNUstep has no window tabs: the compat header records the switch.
   EXPECT_FALSE([NSWindow allowsAutomaticWindowTabbing]);
-  id delegate = [NSApp delegate];
-  const SEL restorable = @selector(applicationSupportsSecureRestorableState:);
-  ASSERT_TRUE([delegate respondsToSelector:restorable]);
-  using Ask = BOOL (*)(id, SEL, NSApplication*);
-  auto ask = reinterpret_cast<Ask>(reinterpret_cast<void (*)()>([delegate methodForSelector:restorable]));
-  EXPECT_TRUE(ask(delegate, restorable, NSApp));
 }
 
 TEST(Runtime, TheWebViewIsConfiguredForThePrivateSchemeTheScriptsAndTheBridge) {
@@ -210,6 +207,31 @@ TEST(Runtime, BridgeRequestsGetTheCoresAnswers) {
       EXPECT_EQ([[answer.reply objectForKey:@"n"] intValue], 1);
       EXPECT_EQ(text([answer.reply objectForKey:@"s"]), "caf\xc3\xa9");
     }
+  }
+}
+
+// A frame inside the own page is judged by its own origin: a remote one
+// gets what remote content gets, an own one what the page gets.
+TEST(Runtime, ASubFramesRequestIsJudgedByTheCoreWithTheFramesOrigin) {
+  struct Case {
+    NSString* frame;
+    NSString* scheme;
+    NSString* host;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {@"https://ads.example/f", @"https", @"ads.example", notAllowedText("greet")},
+      {@"webshell://localhost/inner.html", @"webshell", @"localhost", notFoundText("greet")},
+      {@"webshell://localhost/inner.html", @"", @"", notAllowedText("greet")},  // sandboxed
+  };
+  PageAt page(@"webshell://localhost/");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(text(c.frame));
+    WKSecurityOrigin* origin = [WKSecurityOrigin webshellOriginWithProtocol:c.scheme host:c.host port:0];
+    Answer answer;
+    post(request("greet"), &answer, nullptr, [WKFrameInfo webshellSubFrameAt:c.frame origin:origin]);
+    ASSERT_TRUE(spinUntil([&] { return answer.answered; }));
+    EXPECT_EQ(answer.error, c.refusal);
   }
 }
 

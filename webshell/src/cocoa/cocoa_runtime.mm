@@ -54,7 +54,13 @@ bool CocoaRuntime::isMainThread() const { return std::this_thread::get_id() == m
 
 void CocoaRuntime::post(std::function<void()> work) { Application::post(std::move(work)); }
 
-int CocoaRuntime::run() { return application_->run(); }
+// As around NSApplicationMain: for what the launch makes before the loop's
+// own pools.
+int CocoaRuntime::run() {
+  @autoreleasepool {
+    return application_->run();
+  }
+}
 
 void CocoaRuntime::quit(int status) {
   @autoreleasepool {
