@@ -17,9 +17,6 @@ bool relativeTo(const Url& page, const Url& base) {
          page.host == base.host && page.port == base.port;
 }
 
-// A sub-frame's address stands for its security origin only when both name
-// the same scheme, host and port; anything else (about:blank or srcdoc with
-// an inherited origin, say) is judged by the origin alone.
 // The origin's host as an address writes it: an IPv6 one in brackets.
 std::string addressHost(const SubFrame& frame) {
   std::string host = asciiLowered(frame.originHost);
@@ -27,6 +24,9 @@ std::string addressHost(const SubFrame& frame) {
   return host;
 }
 
+// A sub-frame's address stands for its security origin only when both name
+// the same scheme, host and port; anything else (about:blank or srcdoc with
+// an inherited origin, say) is judged by the origin alone.
 bool addressAgrees(const Url& address, const SubFrame& frame) {
   return address.hasAuthority && address.scheme == asciiLowered(frame.originScheme) &&
          address.host == addressHost(frame) && address.port.value_or(0) == frame.originPort;
