@@ -28,3 +28,7 @@ endforeach()
 set_property(TEST e2e.bridge.granted_print_opens_the_engines_print_dialog_and_answers_without_waiting_for_it
   APPEND PROPERTY ENVIRONMENT
   "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0")
+
+include(bridge_reports.cmake)
+webshell_bridge_report_tests(e2e.bridge_without_x11 bridge_harness
+  LAUNCHER ${CMAKE_CURRENT_SOURCE_DIR}/xvfb-run-wm -- ENVIRONMENT ${E2E_ENV})
