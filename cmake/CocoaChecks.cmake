@@ -76,7 +76,14 @@ set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEP
 file(MAKE_DIRECTORY "${WEBSHELL_COCOA_SHIMS}/macos")
 file(CREATE_LINK "${WEBSHELL_NLOHMANN_INCLUDE}/nlohmann" "${WEBSHELL_COCOA_SHIMS}/macos/nlohmann" SYMBOLIC)
 
-set(_cocoa_src "${CMAKE_SOURCE_DIR}/webshell/src/cocoa")
+# What stands in for the macOS SDK here, kept apart from the backend, which
+# holds only what ships on a Mac: the GNUstep fills (gnustep/, with the one
+# source the run build and the checks compile beside the backend's), the
+# WebKit declarations (webkit/) and header shims (shims/). An Apple build
+# uses none of it.
+set(WEBSHELL_COCOA_STAND_INS "${CMAKE_SOURCE_DIR}/tests/cocoa/stand_ins")
+set(WEBSHELL_COCOA_STAND_IN_SOURCES "${WEBSHELL_COCOA_STAND_INS}/gnustep/gnustep_compat.mm")
+set(_stand_ins "${WEBSHELL_COCOA_STAND_INS}")
 
 # Flags all three builds share.
 set(WEBSHELL_OBJC_COMMON_FLAGS
@@ -92,7 +99,9 @@ add_library(webshell_gnustep INTERFACE)
 target_compile_options(webshell_gnustep INTERFACE
   $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-runtime=gcc ${WEBSHELL_OBJC_COMMON_FLAGS} -idirafter ${WEBSHELL_GCC_INCLUDE}>)
 target_include_directories(webshell_gnustep SYSTEM INTERFACE
-  "${_cocoa_src}/shims" "${WEBSHELL_GNUSTEP_INCLUDE}")
+  "${_stand_ins}/shims" "${WEBSHELL_GNUSTEP_INCLUDE}")
+# The fills and declarations are ours: warnings apply to them as to the backend.
+target_include_directories(webshell_gnustep INTERFACE "${_stand_ins}/gnustep" "${_stand_ins}/webkit")
 # GNUstep's base library carries a _Block_copy of its own that copies
 # nothing (a block kept past its frame then runs from a dead stack), and
 # its headers import the copy functions weakly, which alone would not keep a
@@ -106,7 +115,8 @@ target_link_libraries(webshell_gnustep INTERFACE
 # B and C: the include path before GNUstep's, and the compiler's own flags.
 set(WEBSHELL_COCOA_ARC_FLAGS
   -x objective-c++ -std=c++20 -fobjc-runtime=gnustep-2.0 -fobjc-arc ${WEBSHELL_OBJC_COMMON_FLAGS}
-  -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_cocoa_src}/shims"
+  -I "${_stand_ins}/gnustep" -I "${_stand_ins}/webkit"
+  -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_stand_ins}/shims"
   -isystem "${WEBSHELL_GNUSTEP_INCLUDE}"
   -idirafter "${WEBSHELL_GCC_INCLUDE}")
 set(WEBSHELL_COCOA_MACOS_FLAGS
@@ -118,7 +128,8 @@ set(WEBSHELL_COCOA_MACOS_FLAGS
   -isystem "${WEBSHELL_CLANG_RESOURCE_DIR}/include"
   -isystem "${WEBSHELL_ARM64_CXX_INCLUDE}" -isystem "${WEBSHELL_ARM64_CXX_INCLUDE}/aarch64-linux-gnu"
   -isystem "${WEBSHELL_ARM64_LIBC_INCLUDE}"
-  -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_cocoa_src}/shims" -isystem "${_cocoa_src}/shims/macos"
+  -I "${_stand_ins}/gnustep" -I "${_stand_ins}/webkit"
+  -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_stand_ins}/shims" -isystem "${_stand_ins}/shims/macos"
   -isystem "${WEBSHELL_GNUSTEP_INCLUDE}" -isystem "${WEBSHELL_COCOA_SHIMS}/macos"
   -idirafter "${WEBSHELL_GCC_INCLUDE}")
 

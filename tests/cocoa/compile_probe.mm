@@ -1,7 +1,7 @@
 // Proves that the ARC check and the arm64 build enforce what they claim:
 // each define turns on one line that must not compile in that build.
 
-#include "cocoa/webkit_decls.h"
+#include <webkit_decls.h>
 
 void probe(WKWebView* view, NSObject* object) {
 #ifdef WEBSHELL_PROBE_UNGUARDED_CALL

@@ -2,7 +2,7 @@
 
 // Small stand-ins for the WebKit classes the backend uses, for the GNUstep
 // run build, where there is no WebKit. They implement the declarations of
-// cocoa/webkit_decls.h and record what the backend did with them; the
+// webkit_decls.h and record what the backend did with them; the
 // categories below are what the tests read back and how they play WebKit's
 // part (a page's message, a navigation, a task stopped half-way).
 //
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cocoa/cocoa_scheme.h"
 #include "cocoa/cocoa_webkit.h"
 
 @interface WKFrameInfo (WebshellDouble)
@@ -82,6 +83,12 @@
 - (int)webshellReloads;
 // The print operations handed out, oldest first.
 - (NSArray*)webshellPrintOperations;
+@end
+
+@interface WebshellSchemeHandler (WebshellDouble)
+// Tasks started and neither answered in full nor stopped: what the handler
+// still holds.
+- (NSUInteger)liveTaskCount;
 @end
 
 // One request under a custom scheme, answered by the handler under test.

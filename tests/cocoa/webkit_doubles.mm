@@ -693,3 +693,11 @@ bool servedByWebKit(NSString* scheme) {
 }
 
 @end
+
+@implementation WebshellSchemeHandler (WebshellDouble)
+
+- (NSUInteger)liveTaskCount {
+  return [live_ count];
+}
+
+@end

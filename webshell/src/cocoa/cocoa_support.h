@@ -12,8 +12,10 @@
 
 #import <AppKit/AppKit.h>
 
+// Checked against GNUstep, the fills for what it lacks next to the SDK come
+// from the check builds' include path; a Mac build never reads this.
 #ifdef GNUSTEP
-#include "cocoa/gnustep_compat.h"
+#include <gnustep_compat.h>
 #endif
 
 #include <Block.h>

@@ -45,13 +45,6 @@ WKWebView* makeWebView(NSRect frame, WKWebViewConfiguration* configuration, cons
   return webView;
 }
 
-Result<void> loadAddress(WKWebView* webView, std::string_view address) {
-  NSURL* url = [NSURL URLWithString:toNSString(address)];
-  if (!url) return Error{"the web view cannot load \"" + std::string(address) + "\": not an address"};
-  [webView loadRequest:[NSURLRequest requestWithURL:url]];
-  return success();
-}
-
 std::string pageAddressOf(WKWebView* webView) { return toStdString([[webView URL] absoluteString]); }
 
 WebshellPrintDelegate* startPrinting(WKWebView* webView, NSWindow* window, std::function<void()> onDone) {

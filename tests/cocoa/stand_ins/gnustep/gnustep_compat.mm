@@ -1,6 +1,6 @@
 // The run build's stand-ins for what GNUstep lacks (see gnustep_compat.h).
 
-#include "cocoa/gnustep_compat.h"
+#include "gnustep_compat.h"
 
 #import <Foundation/NSThread.h>
 
