@@ -387,7 +387,10 @@ TEST(Window, ShownAsTheSwitchesSay) {
   Window h = makeWindow("hidden", WindowGeometry{.size = {400, 300}}, hidden, [] {});
   showWindow(h.window, hidden);
   EXPECT_FALSE([h.window isVisible]);
-  EXPECT_EQ([h.window webshellFullScreenToggles], 0U) << "a hidden window stays out of full screen";
+  EXPECT_EQ([h.window styleMask] & NSWindowStyleMaskFullScreen, 0U) << "a hidden window stays out of full screen";
+#ifdef GNUSTEP
+  EXPECT_EQ([h.window webshellFullScreenToggles], 0U);
+#endif
   [h.window close];
 
   WindowSwitches full;
@@ -395,8 +398,13 @@ TEST(Window, ShownAsTheSwitchesSay) {
   Window f = makeWindow("full", WindowGeometry{.size = {400, 300}}, full, [] {});
   showWindow(f.window, full);
   EXPECT_TRUE([f.window isVisible]);
-  // GNUstep has no full-screen mode: the compat header counts the calls.
+  // macOS enters full screen through an animation. GNUstep has no
+  // full-screen mode: the compat header flips the mask at once and counts
+  // the calls.
+  EXPECT_TRUE(spinUntil([&] { return ([f.window styleMask] & NSWindowStyleMaskFullScreen) != 0; }));
+#ifdef GNUSTEP
   EXPECT_EQ([f.window webshellFullScreenToggles], 1U);
+#endif
   [f.window close];
 }
 
