@@ -33,6 +33,7 @@
 #include "support/test_runtime.hpp"
 #include "webshell/menu.hpp"
 
+#ifdef GNUSTEP
 // macOS 14's activate, which GNUstep lacks: counted, so that a test sees
 // the backend take it where it exists.
 namespace {
@@ -48,6 +49,7 @@ int activations = 0;
   ++activations;
 }
 @end
+#endif
 
 namespace webshell::cocoa {
 namespace {
@@ -218,7 +220,9 @@ TEST(MenuBar, TheCoresInstallSetsTheBarAndRegistersTheWindowsHelpAndServicesMenu
 }
 
 TEST(Launch, TheApplicationIsActivatedWithTheNewCallTabsAreOffAndRestorableStateIsSecure) {
+#ifdef GNUSTEP
   EXPECT_EQ(activations, 1) << "activate, where the application answers it, once at launch";
+#endif
   // GNUstep has no window tabs: the compat header records the switch.
   EXPECT_FALSE([NSWindow allowsAutomaticWindowTabbing]);
   id delegate = [NSApp delegate];
@@ -415,7 +419,10 @@ TEST(Window, ShownAsTheSwitchesSay) {
   Window h = makeWindow("hidden", WindowGeometry{.size = {400, 300}}, hidden, [] {});
   showWindow(h.window, hidden);
   EXPECT_FALSE([h.window isVisible]);
-  EXPECT_EQ([h.window webshellFullScreenToggles], 0U) << "a hidden window stays out of full screen";
+  EXPECT_EQ([h.window styleMask] & NSWindowStyleMaskFullScreen, 0U) << "a hidden window stays out of full screen";
+#ifdef GNUSTEP
+  EXPECT_EQ([h.window webshellFullScreenToggles], 0U);
+#endif
   [h.window close];
 
   WindowSwitches full;
@@ -423,8 +430,13 @@ TEST(Window, ShownAsTheSwitchesSay) {
   Window f = makeWindow("full", WindowGeometry{.size = {400, 300}}, full, [] {});
   showWindow(f.window, full);
   EXPECT_TRUE([f.window isVisible]);
-  // GNUstep has no full-screen mode: the compat header counts the calls.
+  // macOS enters full screen through an animation. GNUstep has no
+  // full-screen mode: the compat header flips the mask at once and counts
+  // the calls.
+  EXPECT_TRUE(spinUntil([&] { return ([f.window styleMask] & NSWindowStyleMaskFullScreen) != 0; }));
+#ifdef GNUSTEP
   EXPECT_EQ([f.window webshellFullScreenToggles], 1U);
+#endif
   [f.window close];
 }
 

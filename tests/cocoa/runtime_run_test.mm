@@ -26,6 +26,7 @@
 #include "context/app_context.hpp"
 #include "core/app_state.hpp"
 #include "core/bridge/bridge_host.hpp"
+#include "core/print_dialogs.hpp"
 #include "run_loop.h"
 #include "webkit_doubles.h"
 #include "webshell/app.hpp"
@@ -363,7 +364,7 @@ TEST(Runtime, WindowChangesReachTheWindowAndTheWebView) {
   // GNUstep's zoom: does not go back to the frame before, as macOS's does:
   // here only the call is made, and the size is set back by hand.
   ASSERT_TRUE(change(SetMaximized{false}));
-  ASSERT_TRUE(runtime().setSize("main", {1280, 800}));
+  ASSERT_TRUE(change(SetSize{{1280, 800}}));
   EXPECT_FALSE(stateNow().maximized);
   EXPECT_FALSE(runtime().changeWindow("nowhere", SetVisible{true}));
 }
@@ -398,21 +399,28 @@ TEST(Runtime, ADragStartsOnlyFromAPressInProgressInTheWebView) {
   EXPECT_EQ([w webshellWindowDrags], drags + 1) << "the press has ended";
 }
 
+// Printing as the web-view group starts it: the core keeps to one dialog.
+Result<void> print(const std::string& label) {
+  auto& state = AppState::of(*app);
+  return printWebview(state.windows, state.runtime(), label);
+}
+
 TEST(Runtime, PrintingRunsAsASheetAndOneAtATime) {
-  ASSERT_TRUE(runtime().printWebview("main"));
-  auto again = runtime().printWebview("main");
+  ASSERT_TRUE(print("main"));
+  auto again = print("main");
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().message, "a print dialog is open for this window already");
   // The panel opens from the loop, once the page has had its answer.
   ASSERT_TRUE(spinUntil([] { return [[mainWebView() webshellPrintOperations] count] == 1; }));
   WebshellPrintOperationDouble* operation = [[mainWebView() webshellPrintOperations] lastObject];
   EXPECT_EQ([operation webshellWindow], mainWindow());
-  EXPECT_FALSE(runtime().printWebview("main"));
+  EXPECT_FALSE(print("main"));
   [operation webshellFinish];
-  ASSERT_TRUE(runtime().printWebview("main")) << "the panel has gone";
+  ASSERT_TRUE(print("main")) << "the panel has gone";
   ASSERT_TRUE(spinUntil([] { return [[mainWebView() webshellPrintOperations] count] == 2; }));
   [(WebshellPrintOperationDouble*)[[mainWebView() webshellPrintOperations] lastObject] webshellFinish];
-  EXPECT_FALSE(runtime().printWebview("nowhere"));
+  EXPECT_FALSE(print("nowhere"));
+  EXPECT_FALSE(runtime().printWebview("nowhere", [] {}));
 }
 
 TEST(Runtime, AnEndedWebContentProcessGoesToTheCoreWhichReloadsThePage) {

@@ -161,6 +161,24 @@ TEST_F(GroupTest, WindowOperationsReadThePlatformsStateAndHandItCheckedChanges) 
   EXPECT_EQ(runtime->printed, std::vector<std::string>{"main"});
 }
 
+TEST_F(GroupTest, OnePrintDialogAWindowUntilThePlatformSaysItHasGone) {
+  build(grantingAllOf({"webview"}), Builder(), {WindowSpec{.label = "main"}, WindowSpec{.label = "second"}});
+  const std::string busy = "a print dialog is open for this window already";
+  ASSERT_EQ(send(request("webview:print"))->value, json(nullptr));
+  EXPECT_EQ(send(request("webview:print"))->error, busy);
+  EXPECT_EQ(send(request("webview:print", R"({"label":"second"})"))->value, json(nullptr)) << "each window its own";
+  ASSERT_EQ(runtime->printDialogs.size(), 2U);
+  runtime->printDialogs[0]();
+  EXPECT_EQ(send(request("webview:print"))->value, json(nullptr)) << "the dialog has gone";
+  EXPECT_EQ(runtime->printed, (std::vector<std::string>{"main", "second", "main"}));
+
+  // A start that fails leaves no dialog open.
+  runtime->printDialogs[2]();
+  runtime->failPrint = "no printing here";
+  EXPECT_EQ(send(request("webview:print"))->error, "no printing here");
+  EXPECT_EQ(send(request("webview:print"))->value, json(nullptr));
+}
+
 TEST_F(GroupTest, EventsGoBetweenPagesAndTheProcessAndStayWithTheirWebview) {
   PermissionPolicy policy = grantingAllOf({"event"});
   build(std::move(policy), Builder(), {WindowSpec{.label = "main"}, WindowSpec{.label = "second"}});

@@ -87,17 +87,18 @@ void reportQueued(const std::string& label, std::string_view what, const Error& 
                what.data(), error.message.c_str());
 }
 
-// Runs a window operation now on the main thread, or queues it from another.
-template <class Op>
-Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, std::string_view what, Op op) {
+// Applies a window change now on the main thread, or queues it from another.
+Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, std::string_view what,
+                      WindowChange change) {
   if (state->runtime().isMainThread()) {
-    if (!state->windows.contains(label)) return Error{"window not found: " + label};
-    return op(state->runtime());
+    if (!state->windows.contains(label)) return windowNotFound(label);
+    return state->runtime().changeWindow(label, change);
   }
-  state->runtime().post([weak = std::weak_ptr<AppState>(state), label, what, op] {
+  state->runtime().post([weak = std::weak_ptr<AppState>(state), label, what, change = std::move(change)] {
     auto strong = weak.lock();
     if (!strong) return;
-    Result<void> r = strong->windows.contains(label) ? op(strong->runtime()) : Error{"window not found: " + label};
+    Result<void> r =
+        strong->windows.contains(label) ? strong->runtime().changeWindow(label, change) : windowNotFound(label);
     if (!r) reportQueued(label, what, r.error());
   });
   return success();
@@ -106,24 +107,19 @@ Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string&
 }  // namespace
 
 Result<void> Window::setTitle(std::string title) const {
-  return onWindow(state_, label_, "setting the title",
-                  [label = label_, title = std::move(title)](Runtime& rt) { return rt.setTitle(label, title); });
+  return onWindow(state_, label_, "setting the title", SetTitle{std::move(title)});
 }
 
 Result<void> Window::setMinSize(std::optional<LogicalSize> size) const {
   if (auto r = checkMinSize(size); !r) return r;
-  return onWindow(state_, label_, "setting the minimum size",
-                  [label = label_, size](Runtime& rt) { return rt.setMinSize(label, size); });
+  return onWindow(state_, label_, "setting the minimum size", SetMinSize{size});
 }
 
 Result<void> Window::setSize(LogicalSize size) const {
   if (auto r = checkWindowSize(size); !r) return r;
-  return onWindow(state_, label_, "setting the size",
-                  [label = label_, size](Runtime& rt) { return rt.setSize(label, size); });
+  return onWindow(state_, label_, "setting the size", SetSize{size});
 }
 
-Result<void> Window::close() const {
-  return onWindow(state_, label_, "closing", [label = label_](Runtime& rt) { return rt.closeWindow(label); });
-}
+Result<void> Window::close() const { return onWindow(state_, label_, "closing", CloseWindow{}); }
 
 }  // namespace webshell

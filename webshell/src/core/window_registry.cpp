@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/runtime.hpp"
+
 namespace webshell {
 
 namespace {
@@ -37,6 +39,22 @@ bool WindowRegistry::hasWebviewWindow(std::string_view label) const {
   std::lock_guard lock(mutex_);
   return std::any_of(windows_.begin(), windows_.end(),
                      [&](const WindowRecord& w) { return w.label == label && w.webviewLabel == label; });
+}
+
+Result<void> WindowRegistry::beginPrint(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
+  if (it == windows_.end()) return windowNotFound(label);
+  if (it->printing) return Error{"a print dialog is open for this window already"};
+  it->printing = true;
+  return success();
+}
+
+void WindowRegistry::endPrint(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  for (auto& w : windows_) {
+    if (w.label == label) w.printing = false;
+  }
 }
 
 std::vector<std::string> WindowRegistry::labels() const {

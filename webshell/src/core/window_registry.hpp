@@ -15,6 +15,7 @@ namespace webshell {
 struct WindowRecord {
   std::string label;
   std::string webviewLabel;
+  bool printing = false;  // its print dialog is open, or about to open
 };
 
 class WindowRegistry {
@@ -29,6 +30,12 @@ class WindowRegistry {
   // True when a window has this exact label and a web view of the same label.
   [[nodiscard]] bool hasWebviewWindow(std::string_view label) const;
   [[nodiscard]] std::vector<std::string> labels() const;
+
+  // One print dialog a window: fails when the window's is open already, or
+  // when there is no such window.
+  Result<void> beginPrint(std::string_view label);
+  // The dialog has gone; a window that has gone meanwhile is let be.
+  void endPrint(std::string_view label);
 
  private:
   mutable std::mutex mutex_;

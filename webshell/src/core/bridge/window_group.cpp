@@ -6,6 +6,7 @@
 
 #include "core/app_state.hpp"
 #include "core/bridge/group_handlers.hpp"
+#include "core/print_dialogs.hpp"
 #include "core/window_params.hpp"
 #include "webshell/app.hpp"
 
@@ -56,7 +57,7 @@ Result<json> apply(const AppHandle& app, const std::string& label, const WindowC
 }
 
 // A handler that makes one change that needs no arguments.
-GroupHandler changing(WindowChange change,
+GroupHandler changing(const WindowChange& change,
                       Result<std::string> (*target)(const AppHandle&, const Invocation&) = targetWindow) {
   return [change, target](const AppHandle& app, const Invocation& inv) -> Result<json> {
     auto label = target(app, inv);
@@ -221,7 +222,8 @@ GroupHandlers webviewHandlers() {
        [](const AppHandle& app, const Invocation& inv) -> Result<json> {
          auto label = targetWebview(app, inv);
          if (!label) return label.error();
-         return nullOr(AppState::of(app).runtime().printWebview(*label));
+         auto& state = AppState::of(app);
+         return nullOr(printWebview(state.windows, state.runtime(), *label));
        }},
   };
 }
