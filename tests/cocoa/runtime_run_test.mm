@@ -77,10 +77,10 @@ struct Answer {
   std::string error;
 };
 
-// Posts a message as a page would, with WebKit's part in holding the reply
-// block: its own reference goes after the call. The token tells when the
-// block is released.
-void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released = nullptr) {
+// Posts a message as a page would (from the top frame, or from the frame
+// given), with WebKit's part in holding the reply block: its own reference
+// goes after the call. The token tells when the block is released.
+void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released = nullptr, WKFrameInfo* frame = nil) {
   auto token = std::make_shared<int>(0);
   if (released) *released = token;
   void (^block)(id, NSString*) = Block_copy(^(id reply, NSString* errorMessage) {
@@ -90,9 +90,12 @@ void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released 
     answer->error = toStdString(errorMessage);
   });
   [bridgeHandler() userContentController:[[mainWebView() configuration] userContentController]
-                 didReceiveScriptMessage:[WKScriptMessage webshellMessageWithBody:toNSString(body)
-                                                                             name:@"webshell"
-                                                                     frameAddress:@"webshell://localhost/"]
+                 didReceiveScriptMessage:frame ? [WKScriptMessage webshellMessageWithBody:toNSString(body)
+                                                                                     name:@"webshell"
+                                                                                    frame:frame]
+                                               : [WKScriptMessage webshellMessageWithBody:toNSString(body)
+                                                                                     name:@"webshell"
+                                                                             frameAddress:@"webshell://localhost/"]
                             replyHandler:block];
   Block_release(block);
 }
@@ -130,6 +133,15 @@ TEST(Runtime, TheCoreMadeTheMainWindowThroughTheRuntime) {
   EXPECT_TRUE([[view navigationDelegate] isKindOfClass:[WebshellNavigationDelegate class]]);
   EXPECT_EQ([view webshellInspectableSetCount], 0) << "the product asks for no inspector";
   EXPECT_EQ(app->windowLabels(), std::vector<std::string>{"main"});
+}
+
+// Before any test moves the focus: editing actions travel the responder
+// chain from the first responder, which must be the page from the start.
+TEST(Runtime, AtLaunchTheWebViewIsFirstResponderAndTabsAreOff) {
+  EXPECT_EQ([mainWindow() firstResponder], mainWebView());
+  EXPECT_TRUE([mainWebView() webshellBecameFirstResponderBeforeShown]) << "the backend's choice, not GNUstep's";
+  // GNUstep has no window tabs: the compat header records the switch.
+  EXPECT_FALSE([NSWindow allowsAutomaticWindowTabbing]);
 }
 
 TEST(Runtime, TheWebViewIsConfiguredForThePrivateSchemeTheScriptsAndTheBridge) {
@@ -200,6 +212,31 @@ TEST(Runtime, BridgeRequestsGetTheCoresAnswers) {
       EXPECT_EQ([[answer.reply objectForKey:@"n"] intValue], 1);
       EXPECT_EQ(text([answer.reply objectForKey:@"s"]), "caf\xc3\xa9");
     }
+  }
+}
+
+// A frame inside the own page is judged by its own origin: a remote one
+// gets what remote content gets, an own one what the page gets.
+TEST(Runtime, ASubFramesRequestIsJudgedByTheCoreWithTheFramesOrigin) {
+  struct Case {
+    NSString* frame;
+    NSString* scheme;
+    NSString* host;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {@"https://ads.example/f", @"https", @"ads.example", notAllowedText("greet")},
+      {@"webshell://localhost/inner.html", @"webshell", @"localhost", notFoundText("greet")},
+      {@"webshell://localhost/inner.html", @"", @"", notAllowedText("greet")},  // sandboxed
+  };
+  PageAt page(@"webshell://localhost/");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(text(c.frame));
+    WKSecurityOrigin* origin = [WKSecurityOrigin webshellOriginWithProtocol:c.scheme host:c.host port:0];
+    Answer answer;
+    post(request("greet"), &answer, nullptr, [WKFrameInfo webshellSubFrameAt:c.frame origin:origin]);
+    ASSERT_TRUE(spinUntil([&] { return answer.answered; }));
+    EXPECT_EQ(answer.error, c.refusal);
   }
 }
 
@@ -445,7 +482,8 @@ class ExitWitness final : public Facility {
   [[nodiscard]] std::string_view name() const override { return "exit-witness"; }
   Result<void> initialize(const AppHandle& /*app*/, const nlohmann::json& /*settings*/) override { return success(); }
   void onExit(const AppHandle& handle) override {
-    std::fprintf(stderr, "exit told to facilities with %zu windows\n", handle.windowLabels().size());
+    std::printf("exit told to facilities with %zu windows\n", handle.windowLabels().size());
+    std::fflush(stdout);
   }
 };
 
@@ -456,7 +494,10 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   const bool close = argc > 1 && std::string(argv[1]) == "--end=close";
 
-  @autoreleasepool {
+  // No pool here: the product's main has none, so every entry of the
+  // runtime that makes objects outside the loop must bring its own (GNUstep
+  // says so on standard error otherwise).
+  {
     auto context = ferroglen::makeAppContext();
     if (!context) {
       std::fprintf(stderr, "the context failed: %s\n", context.error().message.c_str());
