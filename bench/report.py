@@ -324,6 +324,13 @@ def main():
             if b.error:
                 parts += [f"failed: {b.error}"]
             parts += ["```"]
+        # The history of the cost curves, kept by hand: the tables before
+        # and after each change.
+        history = os.path.join(ROOT, "bench", "CURVES.md")
+        if os.path.exists(history):
+            with open(history) as f:
+                parts += ["", "## History of the cost curves (bench/CURVES.md)", "",
+                          f.read().split("\n", 1)[1].strip().replace("\n## ", "\n### ")]
         with open(args.write, "w") as f:
             f.write("\n".join(parts) + "\n")
         print(f"\nreport: written to {os.path.relpath(args.write, ROOT)}", file=sys.stderr)
