@@ -174,6 +174,8 @@ TEST(Runtime, BridgeRequestsGetTheCoresAnswers) {
       {@"webshell://localhost/", request("shell:open", {{"path", "https://example.com"}}),
        notAllowedText("shell:open")},
       {@"webshell://localhost/", request("greet"), notFoundText("greet")},
+      {@"webshell://localhost/", request(std::string("window:set_title\0x", 18)),
+       notAllowedText(std::string("window:set_title\0x", 18))},
       {@"https://example.com/", request("echo"), notAllowedText("echo")},
       {@"webshell://localhost/", bridgeKey() + "\n{\"args\":{}}", "Invalid bridge message: missing \"command\""},
       {@"webshell://localhost/", bridgeKey() + "\n{\"command\":\"echo\",\"args\":\"" + big + "\"}",
@@ -189,7 +191,8 @@ TEST(Runtime, BridgeRequestsGetTheCoresAnswers) {
     ASSERT_TRUE(spinUntil([&] { return answer.answered; }));
     if (c.refusal) {
       EXPECT_EQ(answer.reply, nil);
-      EXPECT_EQ(answer.error, *c.refusal);
+      // As a JSON string, which the bridge script decodes.
+      EXPECT_EQ(nlohmann::json::parse(answer.error).get<std::string>(), *c.refusal);
     } else {
       EXPECT_TRUE(answer.error.empty()) << answer.error;
       ASSERT_TRUE([answer.reply isKindOfClass:[NSDictionary class]]);

@@ -154,6 +154,8 @@ class Bridge(unittest.TestCase):
             self.assertEqual(results["too_large"], refused("Invalid bridge message: larger than 1048576 bytes"))
             self.assertFalse(results["lone_surrogate"]["ok"])
             self.assertTrue(results["lone_surrogate"]["error"].startswith("Invalid bridge message: not valid JSON"))
+            self.assertEqual(results["nul_in_operation"], not_allowed("window:set_title\x00x"))
+            self.assertEqual(results["nul_in_app_command"], refused('Command a\x00"b" not found'))
             self.assertEqual(results["location"], "webshell://localhost/refusals.html")
 
             self.assertEqual(h.close(), 0)
