@@ -85,5 +85,8 @@ void attachMenuBar(GtkRuntime& runtime, NativeWindow& window);
 void attachBridge(GtkRuntime& runtime, NativeWindow& window, WebKitUserContentManager* manager);
 // Keeps the web view's primary-button press for StartDragging.
 void trackPresses(NativeWindow& window);
+// Makes losing the display's connection a fatal report instead of a silent
+// end.
+void reportDisplayLoss(GdkDisplay* display);
 
 }  // namespace webshell::gtk

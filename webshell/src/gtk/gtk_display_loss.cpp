@@ -1,0 +1,39 @@
+// Losing the display is fatal for a toolkit program. GDK ends the process
+// with status 1 and, on X11, nothing said; this says so and ends it as every
+// other fatal failure does. Xlib's macros stay in this file.
+
+#include <gdk/gdk.h>
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include <string>
+
+#include "gtk/gtk_runtime.hpp"
+#include "webshell/fatal.hpp"
+
+namespace webshell::gtk {
+namespace {
+
+#ifdef GDK_WINDOWING_X11
+// Xlib calls this on the thread that found the connection gone and ends the
+// process if it returns; fatal() never does.
+int onConnectionLost(Display* display) {
+  const char* name = display ? DisplayString(display) : nullptr;
+  fatal(std::string("webshell: lost the connection to the display ") + (name ? name : ""));
+}
+#endif
+
+}  // namespace
+
+void reportDisplayLoss(GdkDisplay* display) {
+#ifdef GDK_WINDOWING_X11
+  // After GDK has opened the display: it sets a handler of its own then.
+  if (GDK_IS_X11_DISPLAY(display)) XSetIOErrorHandler(onConnectionLost);
+#else
+  (void)display;
+#endif
+}
+
+}  // namespace webshell::gtk
