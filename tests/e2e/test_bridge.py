@@ -264,15 +264,18 @@ class Bridge(unittest.TestCase):
             results = h.next_report("results")
             self.assertEqual(results["first"], {"ok": True, "value": None})
             self.assertEqual(results["second"], refused("a print dialog is open for this window already"))
+            self.assertEqual(results["closing"], refused(
+                "a print dialog is open for this window; it can be closed once the dialog is dismissed"))
             main = int(h.window())  # xdotool gives it in decimal
             dialogs = wait_for(lambda: [w for w in h.top_level_windows() if int(w, 16) != main], 30)
             self.assertEqual(len(dialogs), 1)
             props = display.x(["xprop", "-id", dialogs[0], "_NET_WM_WINDOW_TYPE", "WM_TRANSIENT_FOR"]).decode()
             self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", props)
             self.assertIn(hex(main), props)
+            self.assertEqual(len(h.top_level_windows()), 2, "the window stays while its dialog is open")
+            # The page keeps asking; the window goes once the dialog has.
             close_window(display, dialogs[0])
-            wait_for(lambda: len(h.top_level_windows()) == 1, 10)
-            self.assertEqual(h.close(), 0)
+            self.assertEqual(h.proc.wait(30), 0)
 
     def test_granted_scopes_run_what_they_name_spawned_lines_arrive_in_order_and_events_round_trip(self):
         with Display() as display:

@@ -179,6 +179,21 @@ TEST_F(GroupTest, OnePrintDialogAWindowUntilThePlatformSaysItHasGone) {
   EXPECT_EQ(send(request("webview:print"))->value, json(nullptr));
 }
 
+TEST_F(GroupTest, AWindowWithItsPrintDialogOpenIsNotClosedButRefusedUntilTheDialogHasGone) {
+  build(grantingAllOf({"webview", "window"}), Builder(), {WindowSpec{.label = "main"}, WindowSpec{.label = "second"}});
+  const std::string open = "a print dialog is open for this window; it can be closed once the dialog is dismissed";
+  ASSERT_EQ(send(request("webview:print", R"({"label":"second"})"))->value, json(nullptr));
+  EXPECT_EQ(send(request("window:close", R"({"label":"second"})"))->error, open);
+  EXPECT_EQ(app->handle().getWebviewWindow("second")->close().error().message, open) << "from the process too";
+  EXPECT_TRUE(runtime->changes.empty());
+
+  runtime->printDialogs[0]();
+  EXPECT_EQ(send(request("window:close", R"({"label":"second"})"))->value, json(nullptr));
+  ASSERT_EQ(runtime->changes.size(), 1U);
+  EXPECT_EQ(runtime->changes[0].first, "second");
+  EXPECT_TRUE(std::holds_alternative<CloseWindow>(runtime->changes[0].second));
+}
+
 TEST_F(GroupTest, EventsGoBetweenPagesAndTheProcessAndStayWithTheirWebview) {
   PermissionPolicy policy = grantingAllOf({"event"});
   build(std::move(policy), Builder(), {WindowSpec{.label = "main"}, WindowSpec{.label = "second"}});

@@ -2,6 +2,7 @@
 // hold, from any thread.
 
 #include <cstdio>
+#include <variant>
 
 #include "core/app_state.hpp"
 #include "core/bridge/channels.hpp"
@@ -87,18 +88,26 @@ void reportQueued(const std::string& label, std::string_view what, const Error& 
                what.data(), error.message.c_str());
 }
 
+// Whether the platform is given the change: only for a live window, and a
+// close only when it would take effect.
+Result<void> admits(const AppState& state, const std::string& label, const WindowChange& change) {
+  if (std::holds_alternative<CloseWindow>(change)) return state.windows.checkClosable(label);
+  if (!state.windows.contains(label)) return windowNotFound(label);
+  return success();
+}
+
 // Applies a window change now on the main thread, or queues it from another.
 Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, std::string_view what,
                       WindowChange change) {
   if (state->runtime().isMainThread()) {
-    if (!state->windows.contains(label)) return windowNotFound(label);
+    if (auto r = admits(*state, label, change); !r) return r;
     return state->runtime().changeWindow(label, change);
   }
   state->runtime().post([weak = std::weak_ptr<AppState>(state), label, what, change = std::move(change)] {
     auto strong = weak.lock();
     if (!strong) return;
-    Result<void> r =
-        strong->windows.contains(label) ? strong->runtime().changeWindow(label, change) : windowNotFound(label);
+    Result<void> r = admits(*strong, label, change);
+    if (r) r = strong->runtime().changeWindow(label, change);
     if (!r) reportQueued(label, what, r.error());
   });
   return success();
