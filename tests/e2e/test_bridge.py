@@ -277,6 +277,19 @@ class Bridge(unittest.TestCase):
             close_window(display, dialogs[0])
             self.assertEqual(h.proc.wait(30), 0)
 
+    def test_granted_a_position_past_what_x11_can_place_is_refused_and_one_within_goes_that_way(self):
+        with Display() as display:
+            h = self.run_page(display, "position.html", granted=True)
+            results = h.next_report("results")
+            self.assertEqual(results["beyond"], refused(
+                "Command window:set_position: the window cannot be placed beyond \u00b132767 on this screen"))
+            self.assertEqual(results["far"], {"ok": True, "value": None})
+            # The window manager keeps a corner on the 2560-pixel screen, but
+            # on the right: a position that wrapped would have gone left.
+            wid = h.window()
+            wait_for(lambda: xwininfo(display, wid)["x"] > 2000, 10)
+            self.assertEqual(h.close(), 0)
+
     def test_granted_scopes_run_what_they_name_spawned_lines_arrive_in_order_and_events_round_trip(self):
         with Display() as display:
             h = self.run_page(display, "granted.html", granted=True)

@@ -9,8 +9,8 @@
 // It registers the shell facility as the product does.
 //
 // With --granted it also grants its own pages in the window "main" what the
-// framework's page scripts send (drag regions, print), closing its window, the
-// event group, and
+// framework's page scripts send (drag regions, print), moving and closing its
+// window, the event group, and
 // the shell's execute, spawn, stdin_write and kill under one scope (see
 // kShellScope). The process answers every event "ping" with an event "pong"
 // whose payload is the ping's payload.
@@ -81,8 +81,8 @@ void grantFrameworkOperations(webshell::PermissionPolicy& policy) {
                                             .scopeId = scope}};
   };
   for (const char* command : {"window:start_dragging", "window:internal_toggle_maximize", "window:is_maximized",
-                              "window:outer_position", "window:close", "webview:print", "event:listen",
-                              "event:unlisten", "event:emit", "shell:stdin_write", "shell:kill"}) {
+                              "window:outer_position", "window:close", "window:set_position", "webview:print",
+                              "event:listen", "event:unlisten", "event:emit", "shell:stdin_write", "shell:kill"}) {
     policy.allowed[command] = own();
   }
   policy.allowed["shell:execute"] = own(kShellScopeId);

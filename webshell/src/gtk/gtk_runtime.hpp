@@ -53,6 +53,7 @@ class GtkRuntime final : public Runtime {
   Result<void> printWebview(std::string_view label, std::function<void()> closed) override;
 
   Result<void> installMenu(const Menu& menu) override;
+  [[nodiscard]] std::optional<double> placeableCoordinateLimit() const override;
   [[nodiscard]] std::string runningAppName() const override;
   Result<void> openAddress(const std::string& address) override;
   [[nodiscard]] BaseDirectories baseDirectories() const override;

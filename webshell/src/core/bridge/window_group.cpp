@@ -56,6 +56,18 @@ Result<json> apply(const AppHandle& app, const std::string& label, const WindowC
   return nullOr(AppState::of(app).runtime().changeWindow(label, change));
 }
 
+// Moves the window's frame there, within what the platform can place: past
+// that, a platform puts the window somewhere else.
+Result<json> placeAt(const AppHandle& app, const Invocation& inv, const std::string& label, LogicalPosition at) {
+  Runtime& runtime = AppState::of(app).runtime();
+  auto state = runtime.windowState(label);
+  if (!state) return state.error();
+  if (auto r = checkPlaceable(at, state->scaleFactor, runtime.placeableCoordinateLimit()); !r) {
+    return badArgs("window", inv, r.error().message);
+  }
+  return apply(app, label, SetPosition{at});
+}
+
 // A handler that makes one change that needs no arguments.
 GroupHandler changing(const WindowChange& change,
                       Result<std::string> (*target)(const AppHandle&, const Invocation&) = targetWindow) {
@@ -161,7 +173,7 @@ GroupHandlers windowHandlers() {
          if (auto r = checkWindowPosition(at); !r) return r.error();
          auto label = targetWindow(app, inv);
          if (!label) return label.error();
-         return apply(app, *label, SetPosition{at});
+         return placeAt(app, inv, *label, at);
        }},
       {"set_resizable", switching<SetResizable>("resizable")},
       {"set_fullscreen", switching<SetFullscreen>("fullscreen")},
@@ -192,7 +204,7 @@ GroupHandlers windowHandlers() {
          const LogicalPosition at{std::floor(area.position.x + (area.size.width - state->outerSize.width) / 2),
                                   std::floor(area.position.y + (area.size.height - state->outerSize.height) / 2)};
          if (auto r = checkWindowPosition(at); !r) return r.error();
-         return apply(app, *label, SetPosition{at});
+         return placeAt(app, inv, *label, at);
        }},
       {"start_dragging", changing(StartDragging{})},
   };
