@@ -6,7 +6,10 @@
 #      exists here;
 #   C. as arm64 macOS 11 objects with Apple's Objective-C ABI
 #      (webshell_cocoa_macos_objects), where a call of an API newer than
-#      macOS 11 without @available is an error. They cannot be linked.
+#      macOS 11 without @available is an error. They cannot be linked;
+#   D. as C, syntax only, against the stand-in declarations cut back to what
+#      the macOS 11 SDK declares (webshell_cocoa_sdk11_check): a message
+#      that only a newer SDK declares is refused there, guarded or not.
 # Include from the top-level list file: OBJCXX must be enabled there, since
 # both the backend and its tests compile it.
 
@@ -133,18 +136,23 @@ set(WEBSHELL_COCOA_MACOS_FLAGS
   -isystem "${WEBSHELL_GNUSTEP_INCLUDE}" -isystem "${WEBSHELL_COCOA_SHIMS}/macos"
   -idirafter "${WEBSHELL_GCC_INCLUDE}")
 
-# webshell_cocoa_compile(<target> <mode: arc|macos> INCLUDES dir... SOURCES file...)
+# D: C's flags with the oldest SDK the backend supports.
+set(WEBSHELL_COCOA_SDK11_FLAGS ${WEBSHELL_COCOA_MACOS_FLAGS} -DWEBSHELL_SDK_MACOS=110000)
+
+# webshell_cocoa_compile(<target> <mode: arc|macos|sdk11> INCLUDES dir... SOURCES file...)
 # One custom command a source; the target is built with ALL, so `make build`
-# fails on the first error. The arc mode leaves a stamp, the macos mode an
-# object <target>/<name>.o.
+# fails on the first error. The arc and sdk11 modes leave a stamp, the macos
+# mode an object <target>/<name>.o.
 function(webshell_cocoa_compile target mode)
   cmake_parse_arguments(CC "" "" "INCLUDES;SOURCES" ${ARGN})
   if(mode STREQUAL "arc")
     set(flags ${WEBSHELL_COCOA_ARC_FLAGS} -fsyntax-only)
   elseif(mode STREQUAL "macos")
     set(flags ${WEBSHELL_COCOA_MACOS_FLAGS} -c)
+  elseif(mode STREQUAL "sdk11")
+    set(flags ${WEBSHELL_COCOA_SDK11_FLAGS} -fsyntax-only)
   else()
-    message(FATAL_ERROR "webshell_cocoa_compile: mode ${mode} is not arc or macos")
+    message(FATAL_ERROR "webshell_cocoa_compile: mode ${mode} is not arc, macos or sdk11")
   endif()
   set(includes)
   foreach(dir ${CC_INCLUDES})
@@ -155,7 +163,7 @@ function(webshell_cocoa_compile target mode)
     get_filename_component(abs "${src}" ABSOLUTE)
     get_filename_component(name "${src}" NAME_WE)
     set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
-    if(mode STREQUAL "arc")
+    if(NOT mode STREQUAL "macos")
       set(out "${dir}/${name}.checked")
       set(compile "${WEBSHELL_OBJC_COMPILER}" ${flags} ${WEBSHELL_OBJC_WARNING_FLAGS} ${includes}
         -MD -MF "${dir}/${name}.d" -MT "${out}" "${abs}")

@@ -17,13 +17,21 @@
 #include "cocoa/cocoa_scheme.h"
 #include "cocoa/cocoa_webkit.h"
 
+@interface WKSecurityOrigin (WebshellDouble)
++ (WKSecurityOrigin*)webshellOriginWithProtocol:(NSString*)protocol host:(NSString*)host port:(NSInteger)port;
+@end
+
 @interface WKFrameInfo (WebshellDouble)
+// Its security origin is an opaque one (empty protocol and host).
 + (WKFrameInfo*)webshellFrameWithMainFrame:(BOOL)mainFrame address:(NSString*)address;
++ (WKFrameInfo*)webshellSubFrameAt:(NSString*)address origin:(WKSecurityOrigin*)origin;
 @end
 
 @interface WKScriptMessage (WebshellDouble)
-// A message as the page posted it, claiming to come from the frame's address.
+// A message as the page posted it, from the top frame, which claims to be
+// at the address.
 + (WKScriptMessage*)webshellMessageWithBody:(id)body name:(NSString*)name frameAddress:(NSString*)address;
++ (WKScriptMessage*)webshellMessageWithBody:(id)body name:(NSString*)name frame:(WKFrameInfo*)frame;
 @end
 
 @interface WKNavigationAction (WebshellDouble)
@@ -79,6 +87,10 @@
 - (NSURLRequest*)webshellLoadedRequest;
 // How often inspectable was set to YES, and to NO.
 - (int)webshellInspectableSetCount;
+// Whether it became its window's first responder while the window was not
+// yet shown: set so by the backend, not picked by GNUstep, which does that
+// when a window becomes key (macOS leaves the window itself there).
+- (BOOL)webshellBecameFirstResponderBeforeShown;
 // How often the page was reloaded.
 - (int)webshellReloads;
 // The print operations handed out, oldest first.

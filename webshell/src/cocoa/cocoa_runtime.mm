@@ -40,9 +40,19 @@ bool CocoaRuntime::isMainThread() const { return std::this_thread::get_id() == m
 
 void CocoaRuntime::post(std::function<void()> work) { Application::post(std::move(work)); }
 
-int CocoaRuntime::run() { return application_->run(); }
+// As around NSApplicationMain: for what the launch makes before the loop's
+// own pools.
+int CocoaRuntime::run() {
+  @autoreleasepool {
+    return application_->run();
+  }
+}
 
-void CocoaRuntime::quit(int status) { application_->stop(status); }
+void CocoaRuntime::quit(int status) {
+  @autoreleasepool {
+    application_->stop(status);
+  }
+}
 
 CocoaRuntime::NativeWindow* CocoaRuntime::find(std::string_view label) {
   auto it = windows_.find(label);
@@ -96,6 +106,9 @@ Result<void> CocoaRuntime::createWindow(const NativeWindowParams& params) {
     native->webView =
         makeWebView([[window contentView] bounds], configuration, params.webview, native->navigationDelegate);
     [window setContentView:native->webView];
+    // Editing actions go to the first responder: the page, from the start
+    // (AppKit leaves the window itself there otherwise).
+    [window makeFirstResponder:native->webView];
     [native->webView loadRequest:[NSURLRequest requestWithURL:start]];
 
     windows_.emplace(label, std::move(native));
@@ -181,11 +194,24 @@ Result<void> CocoaRuntime::installMenu(const Menu& menu) {
   }
 }
 
-Result<void> CocoaRuntime::setWindowsMenu(const Submenu& submenu) { return registerWindowsMenu(menu_, submenu); }
+// The core registers these during the build, before the loop has a pool.
+Result<void> CocoaRuntime::setWindowsMenu(const Submenu& submenu) {
+  @autoreleasepool {
+    return registerWindowsMenu(menu_, submenu);
+  }
+}
 
-Result<void> CocoaRuntime::setHelpMenu(const Submenu& submenu) { return registerHelpMenu(menu_, submenu); }
+Result<void> CocoaRuntime::setHelpMenu(const Submenu& submenu) {
+  @autoreleasepool {
+    return registerHelpMenu(menu_, submenu);
+  }
+}
 
-Result<void> CocoaRuntime::setServicesMenu(const StandardItem& item) { return registerServicesMenu(menu_, item); }
+Result<void> CocoaRuntime::setServicesMenu(const StandardItem& item) {
+  @autoreleasepool {
+    return registerServicesMenu(menu_, item);
+  }
+}
 
 std::string CocoaRuntime::runningAppName() const {
   @autoreleasepool {

@@ -39,7 +39,9 @@ WKWebView* makeWebView(NSRect frame, WKWebViewConfiguration* configuration, cons
   [webView setNavigationDelegate:navigationDelegate];
   if (settings.userAgent) [webView setCustomUserAgent:toNSString(*settings.userAgent)];
   if (settings.developerExtras) {
-    if (@available(macOS 13.3, *)) [webView setInspectable:YES];
+    // Not declared before the 13.3 SDK: sent by selector, so that any SDK
+    // from 11 on builds this.
+    if (@available(macOS 13.3, *)) sendIfAnswered(webView, @selector(setInspectable:), YES);
   }
   [webView setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   return webView;

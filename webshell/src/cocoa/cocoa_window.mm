@@ -200,7 +200,7 @@ bool applyWindowChange(WebshellWindow* window, const WindowChange& change) {
             [window orderOut:nil];
           }
         } else if constexpr (std::is_same_v<C, FocusWindow>) {
-          [NSApp activateIgnoringOtherApps:YES];
+          activateApplication();
           [window makeKeyAndOrderFront:nil];
         } else if constexpr (std::is_same_v<C, StartDragging>) {
           // A press that has ended already made a click, not a drag.

@@ -2,11 +2,9 @@
 // hold, from any thread.
 
 #include <cstdio>
-#include <variant>
 
 #include "core/app_state.hpp"
-#include "core/bridge/channels.hpp"
-#include "core/bridge/events.hpp"
+#include "core/print_dialogs.hpp"
 #include "core/window_params.hpp"
 #include "webshell/app.hpp"
 
@@ -16,18 +14,20 @@ namespace webshell {
 
 const AppContext& AppHandle::context() const { return state_->context(); }
 
-Result<std::shared_ptr<void>> AppHandle::lookupState(std::type_index type) const { return state_->states.find(type); }
+Result<std::shared_ptr<void>> AppHandle::lookupState(std::type_index type) const {
+  return state_->facilityStates().find(type);
+}
 
 bool AppHandle::registerState(std::type_index type, std::shared_ptr<void> value) const {
-  return state_->states.add(type, std::move(value));
+  return state_->facilityStates().add(type, std::move(value));
 }
 
 std::optional<Window> AppHandle::getWebviewWindow(std::string_view label) const {
-  if (!state_->windows.hasWebviewWindow(label)) return std::nullopt;
+  if (!state_->windows().contains(label)) return std::nullopt;
   return Window(state_, std::string(label));
 }
 
-std::vector<std::string> AppHandle::windowLabels() const { return state_->windows.labels(); }
+std::vector<std::string> AppHandle::windowLabels() const { return state_->windows().labels(); }
 
 void AppHandle::post(std::function<void()> work) const { state_->runtime().post(std::move(work)); }
 bool AppHandle::onMainThread() const { return state_->runtime().isMainThread(); }
@@ -53,24 +53,24 @@ Result<void> AppHandle::openAddress(const std::string& address) const {
 }
 
 Result<ResponseChannel> AppHandle::openChannel(std::string webviewLabel) const {
-  return ChannelStore::of(*this)->open(std::move(webviewLabel));
+  return state_->channels().open(std::move(webviewLabel));
 }
 
 Result<ListenerId> AppHandle::listen(std::string event, EventHandler handler) const {
   if (auto r = checkEventName(event); !r) return r.error();
-  return EventBus::of(*this)->listen(std::move(event), std::move(handler));
+  return state_->events().listen(std::move(event), std::move(handler));
 }
 
-void AppHandle::unlisten(ListenerId id) const { EventBus::of(*this)->unlisten(id); }
+void AppHandle::unlisten(ListenerId id) const { state_->events().unlisten(id); }
 
 Result<void> AppHandle::emit(std::string event, nlohmann::json payload) const {
-  return dispatchEvent(*this, PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
-                       AllListeners{});
+  return state_->events().dispatch(PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
+                                   AllListeners{}, state_->runtime());
 }
 
 Result<void> AppHandle::emitTo(std::string webviewLabel, std::string event, nlohmann::json payload) const {
-  return dispatchEvent(*this, PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
-                       OneWebview{std::move(webviewLabel)});
+  return state_->events().dispatch(PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
+                                   OneWebview{std::move(webviewLabel)}, state_->runtime());
 }
 
 Result<PathService> AppHandle::paths() const {
@@ -88,25 +88,17 @@ void reportQueued(const std::string& label, std::string_view what, const Error& 
                what.data(), error.message.c_str());
 }
 
-// Whether the platform is given the change: only for a live window, and a
-// close only when it would take effect.
-Result<void> admits(const AppState& state, const std::string& label, const WindowChange& change) {
-  if (std::holds_alternative<CloseWindow>(change)) return state.windows.checkClosable(label);
-  if (!state.windows.contains(label)) return windowNotFound(label);
-  return success();
-}
-
 // Applies a window change now on the main thread, or queues it from another.
 Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, std::string_view what,
                       WindowChange change) {
   if (state->runtime().isMainThread()) {
-    if (auto r = admits(*state, label, change); !r) return r;
+    if (auto r = checkWindowChange(state->windows(), label, change); !r) return r;
     return state->runtime().changeWindow(label, change);
   }
   state->runtime().post([weak = std::weak_ptr<AppState>(state), label, what, change = std::move(change)] {
     auto strong = weak.lock();
     if (!strong) return;
-    Result<void> r = admits(*strong, label, change);
+    Result<void> r = checkWindowChange(strong->windows(), label, change);
     if (r) r = strong->runtime().changeWindow(label, change);
     if (!r) reportQueued(label, what, r.error());
   });

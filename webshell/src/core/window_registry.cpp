@@ -15,12 +15,12 @@ Result<void> WindowRegistry::checkFree(std::string_view label) const {
   return success();
 }
 
-Result<void> WindowRegistry::add(WindowRecord record) {
+Result<void> WindowRegistry::add(std::string label) {
   std::lock_guard lock(mutex_);
   for (const auto& w : windows_) {
-    if (w.label == record.label) return taken(record.label);
+    if (w.label == label) return taken(label);
   }
-  windows_.push_back(std::move(record));
+  windows_.push_back(WindowRecord{.label = std::move(label), .printing = false});
   return success();
 }
 
@@ -33,12 +33,6 @@ bool WindowRegistry::remove(std::string_view label) {
 bool WindowRegistry::contains(std::string_view label) const {
   std::lock_guard lock(mutex_);
   return std::any_of(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
-}
-
-bool WindowRegistry::hasWebviewWindow(std::string_view label) const {
-  std::lock_guard lock(mutex_);
-  return std::any_of(windows_.begin(), windows_.end(),
-                     [&](const WindowRecord& w) { return w.label == label && w.webviewLabel == label; });
 }
 
 Result<void> WindowRegistry::beginPrint(std::string_view label) {

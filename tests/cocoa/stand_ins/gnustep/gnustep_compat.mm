@@ -53,7 +53,19 @@ WindowCompatState& compatStateOf(NSWindow* window) {
 
 }  // namespace
 
+namespace {
+BOOL automaticWindowTabbing = YES;
+}  // namespace
+
 @implementation NSWindow (WebshellGNUstepCompat)
+
++ (void)setAllowsAutomaticWindowTabbing:(BOOL)allows {
+  automaticWindowTabbing = allows;
+}
+
++ (BOOL)allowsAutomaticWindowTabbing {
+  return automaticWindowTabbing;
+}
 
 - (void)setStyleMask:(NSWindowStyleMask)mask {
   _styleMask = mask;
