@@ -74,8 +74,16 @@ id<WKScriptMessageHandlerWithReply> bridgeHandler() {
 struct Answer {
   bool answered = false;
   id reply = nil;
-  std::string error;
+  std::string error;  // decoded as the bridge script decodes it
 };
+
+// A refusal goes to WebKit as a JSON string; anything else shows as itself.
+std::string decodedRefusal(NSString* message) {
+  if (!message) return {};
+  const std::string wire = toStdString(message);
+  auto decoded = nlohmann::json::parse(wire, nullptr, false);
+  return decoded.is_string() ? decoded.get<std::string>() : "not a JSON string: " + wire;
+}
 
 // Posts a message as a page would (from the top frame, or from the frame
 // given), with WebKit's part in holding the reply block: its own reference
@@ -87,7 +95,7 @@ void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released 
     (void)token;
     answer->answered = true;
     answer->reply = [reply retain];
-    answer->error = toStdString(errorMessage);
+    answer->error = decodedRefusal(errorMessage);
   });
   [bridgeHandler() userContentController:[[mainWebView() configuration] userContentController]
                  didReceiveScriptMessage:frame ? [WKScriptMessage webshellMessageWithBody:toNSString(body)
@@ -207,8 +215,7 @@ TEST(Runtime, BridgeRequestsGetTheCoresAnswers) {
     ASSERT_TRUE(spinUntil([&] { return answer.answered; }));
     if (c.refusal) {
       EXPECT_EQ(answer.reply, nil);
-      // As a JSON string, which the bridge script decodes.
-      EXPECT_EQ(nlohmann::json::parse(answer.error).get<std::string>(), *c.refusal);
+      EXPECT_EQ(answer.error, *c.refusal);
     } else {
       EXPECT_TRUE(answer.error.empty()) << answer.error;
       ASSERT_TRUE([answer.reply isKindOfClass:[NSDictionary class]]);
