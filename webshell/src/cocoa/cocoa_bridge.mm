@@ -13,7 +13,7 @@ std::string messageBodyText(id body) {
 
 void sendReply(BridgeReplyHandler handler, const BridgeReply& reply) {
   if (reply.kind == BridgeReply::Kind::Refusal) {
-    handler(nil, toNSString(reply.text));
+    handler(nil, toNSString(reply.refusalMessage()));
   } else {
     handler(toNSString(reply.text), nil);
   }

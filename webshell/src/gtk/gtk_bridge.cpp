@@ -30,7 +30,7 @@ std::string messageText(JSCValue* value) {
 
 void answer(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeReply& result) {
   if (result.kind == BridgeReply::Kind::Refusal) {
-    webkit_script_message_reply_return_error_message(reply, result.text.c_str());
+    webkit_script_message_reply_return_error_message(reply, result.refusalMessage().c_str());
     return;
   }
   // The JSON text itself, which the bridge script parses in the page: the
