@@ -1,7 +1,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/bridge/json_text.hpp"
 #include "webshell/bridge.hpp"
 
 namespace webshell {
@@ -14,7 +13,7 @@ std::string notAllowedText(std::string_view command) {
 }
 
 BridgeReply BridgeReply::value(const nlohmann::json& value) {
-  return BridgeReply{.kind = Kind::Value, .text = writeJson(value)};
+  return BridgeReply{.kind = Kind::Value, .text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 BridgeReply BridgeReply::refusal(std::string text) {

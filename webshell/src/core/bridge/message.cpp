@@ -2,7 +2,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/bridge/json_text.hpp"
 #include "webshell/bridge.hpp"
 
 namespace webshell {
@@ -82,22 +81,15 @@ Result<BridgeRequest> decodeBridgeRequest(std::string_view json) {
   if (json.size() > kMaxBridgeMessageBytes) {
     return invalid("larger than " + std::to_string(kMaxBridgeMessageBytes) + " bytes");
   }
-  // Text the one-pass reader takes is well-formed UTF-8 within the nesting
-  // limit. Anything else is scanned first, so that its error names the
-  // first fault, then judged by nlohmann's parser.
-  std::optional<nlohmann::json> read = readJson(json, static_cast<int>(kMaxBridgeNesting));
+  if (auto bad = prescan(json)) return *bad;
+
   nlohmann::json message;
-  if (read) {
-    message = std::move(*read);
-  } else {
-    if (auto bad = prescan(json)) return *bad;
-    try {
-      message = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::parse_error& e) {
-      return invalid("not valid JSON (at byte " + std::to_string(e.byte) + ")");
-    } catch (const nlohmann::json::exception&) {
-      return invalid("not valid JSON");
-    }
+  try {
+    message = nlohmann::json::parse(json);
+  } catch (const nlohmann::json::parse_error& e) {
+    return invalid("not valid JSON (at byte " + std::to_string(e.byte) + ")");
+  } catch (const nlohmann::json::exception&) {
+    return invalid("not valid JSON");
   }
 
   if (!message.is_object()) return invalid("expected an object");
