@@ -250,7 +250,9 @@ Result<Started> Command::start() const {
   return Started{.events = Receiver(channel), .child = std::move(child.value())};
 }
 
-Result<Child> Command::start(EventSink sink) const { return startInto(*this, std::make_shared<SinkTarget>(std::move(sink))); }
+Result<Child> Command::start(EventSink sink) const {
+  return startInto(*this, std::make_shared<SinkTarget>(std::move(sink)));
+}
 
 Result<Child> startInto(const Command& command, std::shared_ptr<EventTarget> channel) {
   auto in = makePipe();

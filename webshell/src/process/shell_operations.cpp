@@ -77,8 +77,8 @@ void execute(ShellState& state, const ShellHost& host, const Invocation& call, c
     return;
   }
   (*child)->closeStdin();
-  auto work = [post = host.post, child = child.value(), events = std::make_shared<process::Receiver>(std::move(*events)),
-               reply] {
+  auto work = [post = host.post, child = child.value(),
+               events = std::make_shared<process::Receiver>(std::move(*events)), reply] {
     std::string out, err;
     const char* overflow = nullptr;  // the stream that went past the bound
     json result;
@@ -139,25 +139,31 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
     reply(Error{"no channel for the child's output"});
     return;
   }
-  auto channel = host.openChannel(call.webviewLabel);
-  if (!channel.ok()) {
-    reply(channel.error());
-    return;
-  }
-  auto sink = [out = channel.value()](process::Event event) {
-    const bool last = std::holds_alternative<process::Terminated>(event);
-    json item = eventJson(event);
-    if (last) {
-      out.close(std::move(item));
-      return process::Delivery::Enough;
-    }
-    // Nobody collects any more: the child's output is read and dropped by
-    // the facility from here on.
-    return out.send(std::move(item)) == ChannelSend::Closed ? process::Delivery::Enough : process::Delivery::More;
+  auto sinkInto = [](ResponseChannel out) {
+    return [out](process::Event event) {
+      const bool last = std::holds_alternative<process::Terminated>(event);
+      json item = eventJson(event);
+      if (last) {
+        out.close(std::move(item));
+        return process::Delivery::Enough;
+      }
+      // Nobody collects any more: the child's output is read and dropped by
+      // the facility from here on.
+      return out.send(std::move(item)) == ChannelSend::Closed ? process::Delivery::Enough : process::Delivery::More;
+    };
   };
-  auto child = state.startTracked(call.webviewLabel, ShellState::Reach::ByPid, [&] { return command.start(sink); });
+  // The channel is opened only once the child has a place, so that a refusal
+  // leaves no channel behind.
+  std::optional<ResponseChannel> channel;
+  auto child = state.startTracked(call.webviewLabel, ShellState::Reach::ByPid, [&]() -> Result<process::Child> {
+    auto opened = host.openChannel(call.webviewLabel);
+    if (!opened.ok()) return opened.error();
+    channel = opened.value();
+    auto started = command.start(sinkInto(*channel));
+    if (!started.ok()) channel->close();
+    return started;
+  });
   if (!child.ok()) {
-    channel->close();
     reply(child.error());
     return;
   }
