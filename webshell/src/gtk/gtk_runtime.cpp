@@ -104,14 +104,16 @@ Result<void> GtkRuntime::init() {
   gdk_set_program_class(options_.identifier.c_str());
 
   // The core's XDG table rather than GLib's own lookups: GLib keeps an
-  // XDG value that is relative, which the XDG rules say to ignore.
-  bases_ = xdgBaseDirectories(
-      [](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        if (!value) return std::nullopt;
-        return std::string(value);
-      },
-      g_get_home_dir());
+  // XDG value that is relative, which the XDG rules say to ignore, and its
+  // home is HOME whatever it holds, even empty or relative.
+  const EnvironmentLookup environment = [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+  auto home = homeDirectory(environment);
+  if (!home) return home.error();
+  bases_ = xdgBaseDirectories(environment, *home);
   auto paths = PathService::create(bases_, options_.identifier);
   if (!paths) return paths.error();
 
