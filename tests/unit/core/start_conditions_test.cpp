@@ -102,7 +102,11 @@ TEST(ResourceFloors, TheFirstLimitBelowItsFloorIsNamedWithTheValueFound) {
 
 TEST(ResourceFloors, AFloorThatGrowsWithTheProcessorsIsCheckedForTheirCount) {
   const ResourceFloor floors[] = {
-      {.resource = RLIMIT_NPROC, .name = "processes (ulimit -u)", .minimum = 30, .perProcessor = 2},
+      {.resource = RLIMIT_NPROC,
+       .name = "processes (ulimit -u)",
+       .minimum = 30,
+       .manyMinimum = 60,
+       .manyProcessors = 16},
   };
   struct Case {
     unsigned processors;
@@ -116,6 +120,13 @@ TEST(ResourceFloors, AFloorThatGrowsWithTheProcessorsIsCheckedForTheirCount) {
       {16, 60, nullptr},
       {16, 59,
        "the limit on processes (ulimit -u) is 59, below the 60 that the web engine needs to start on 16 processors"},
+      // Between and past the two measurements, the line through them, up.
+      {8, 44, nullptr},
+      {8, 43,
+       "the limit on processes (ulimit -u) is 43, below the 44 that the web engine needs to start on 8 processors"},
+      {32, 92, nullptr},
+      {32, 91,
+       "the limit on processes (ulimit -u) is 91, below the 92 that the web engine needs to start on 32 processors"},
       {0, 30, nullptr},  // a count that could not be read is taken as one
   };
   for (const auto& c : cases) {

@@ -14,16 +14,18 @@
 
 namespace webshell {
 
-// The least one limit (RLIMIT_*) must allow, in the limit's own unit: minimum
-// on one processor, and perProcessor more for each further one, for a limit
-// that the engine's threads use more of the more processors it has. A value
-// is shown divided by shownPer, with shownUnit after it, as the shell's
-// ulimit shows it.
+// The least one limit (RLIMIT_*) must allow, in the limit's own unit. A limit
+// that the engine's threads use more of the more processors it has is
+// measured twice: minimum on one processor and manyMinimum on manyProcessors;
+// on any other count the floor follows the line through the two, rounded up.
+// A value is shown divided by shownPer, with shownUnit after it, as the
+// shell's ulimit shows it.
 struct ResourceFloor {
   int resource;
   std::string_view name;  // e.g. "open files (RLIMIT_NOFILE, ulimit -n)"
   std::uint64_t minimum;
-  std::uint64_t perProcessor = 0;
+  std::uint64_t manyMinimum = 0;
+  unsigned manyProcessors = 0;  // 0: the floor is the same on any count
   std::uint64_t shownPer = 1;
   std::string_view shownUnit;
 };

@@ -23,7 +23,12 @@ unsigned usableProcessors() { return platform::usableProcessors(); }
 Result<void> checkResourceFloors(std::span<const ResourceFloor> floors, const LimitReader& read, unsigned processors) {
   const std::uint64_t more = processors > 1 ? processors - 1 : 0;
   for (const ResourceFloor& floor : floors) {
-    const std::uint64_t minimum = floor.minimum + floor.perProcessor * more;
+    const bool scaled = floor.manyProcessors > 1 && floor.manyMinimum > floor.minimum;
+    std::uint64_t minimum = floor.minimum;
+    if (scaled) {
+      const std::uint64_t span = floor.manyProcessors - 1;
+      minimum += ((floor.manyMinimum - floor.minimum) * more + span - 1) / span;
+    }
     const auto value = read(floor.resource);
     if (!value || *value >= minimum) continue;
     const std::uint64_t per = floor.shownPer == 0 ? 1 : floor.shownPer;
@@ -36,7 +41,7 @@ Result<void> checkResourceFloors(std::span<const ResourceFloor> floors, const Li
     message += std::to_string(minimum / per);
     message += floor.shownUnit;
     message += " that the web engine needs to start";
-    if (floor.perProcessor != 0) {
+    if (scaled) {
       message += " on ";
       message += std::to_string(processors);
       message += processors == 1 ? " processor" : " processors";

@@ -139,7 +139,7 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
     reply(Error{"no channel for the child's output"});
     return;
   }
-  auto sinkInto = [](ResponseChannel out) {
+  auto sinkInto = [](const ResponseChannel& out) {
     return [out](process::Event event) {
       const bool last = std::holds_alternative<process::Terminated>(event);
       json item = eventJson(event);
