@@ -2,7 +2,10 @@
 # Everything else here is what those two are made of.
 
 SHELL := /bin/bash
-JOBS ?= $(shell nproc)
+JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu)
+# Darwin takes the macOS branch of the targets below (HOST_OS=Darwin forces
+# it, for make -n on another machine).
+HOST_OS ?= $(shell uname -s)
 
 .PHONY: all deps build run test lint unit e2e asan tsan fuzz bench bench-floors package clean
 
@@ -11,6 +14,9 @@ all: build
 deps:
 	@scripts/install-deps
 
+ifeq ($(HOST_OS),Darwin)
+include scripts/macos.mk
+else
 build/build.ninja:
 	cmake --preset default >/dev/null
 
@@ -36,6 +42,7 @@ unit: build
 
 e2e: build
 	ctest --test-dir build -L e2e --output-on-failure -j 4
+endif
 
 build-asan/build.ninja:
 	cmake --preset asan >/dev/null
@@ -66,12 +73,14 @@ fuzz: deps build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir build-fuzz -L fuzz --output-on-failure -j $(JOBS)
 
+ifneq ($(HOST_OS),Darwin)
 test: build
 	$(MAKE) --no-print-directory lint
 	ctest --test-dir build -L 'unit|e2e|soak' --output-on-failure -j 4
 	$(MAKE) --no-print-directory asan
 	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3
+endif
 
 # Every benchmark against its floor, from a release build; the table goes to
 # the terminal and, with each benchmark's own output, to bench/RESULTS.md.

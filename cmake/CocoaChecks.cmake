@@ -6,7 +6,10 @@
 #      exists here;
 #   C. as arm64 macOS 11 objects with Apple's Objective-C ABI
 #      (webshell_cocoa_macos_objects), where a call of an API newer than
-#      macOS 11 without @available is an error. They cannot be linked.
+#      macOS 11 without @available is an error. They cannot be linked;
+#   D. as C, syntax only, against the stand-in declarations cut back to what
+#      the macOS 11 SDK declares (webshell_cocoa_sdk11_check): a message
+#      that only a newer SDK declares is refused there, guarded or not.
 # Include from the top-level list file: OBJCXX must be enabled there, since
 # both the backend and its tests compile it.
 
@@ -76,7 +79,14 @@ set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEP
 file(MAKE_DIRECTORY "${WEBSHELL_COCOA_SHIMS}/macos")
 file(CREATE_LINK "${WEBSHELL_NLOHMANN_INCLUDE}/nlohmann" "${WEBSHELL_COCOA_SHIMS}/macos/nlohmann" SYMBOLIC)
 
-set(_cocoa_src "${CMAKE_SOURCE_DIR}/webshell/src/cocoa")
+# What stands in for the macOS SDK here, kept apart from the backend, which
+# holds only what ships on a Mac: the GNUstep fills (gnustep/, with the one
+# source the run build and the checks compile beside the backend's), the
+# WebKit declarations (webkit/) and header shims (shims/). An Apple build
+# uses none of it.
+set(WEBSHELL_COCOA_STAND_INS "${CMAKE_SOURCE_DIR}/tests/cocoa/stand_ins")
+set(WEBSHELL_COCOA_STAND_IN_SOURCES "${WEBSHELL_COCOA_STAND_INS}/gnustep/gnustep_compat.mm")
+set(_stand_ins "${WEBSHELL_COCOA_STAND_INS}")
 
 # Flags all three builds share.
 set(WEBSHELL_OBJC_COMMON_FLAGS
@@ -92,7 +102,9 @@ add_library(webshell_gnustep INTERFACE)
 target_compile_options(webshell_gnustep INTERFACE
   $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-runtime=gcc ${WEBSHELL_OBJC_COMMON_FLAGS} -idirafter ${WEBSHELL_GCC_INCLUDE}>)
 target_include_directories(webshell_gnustep SYSTEM INTERFACE
-  "${_cocoa_src}/shims" "${WEBSHELL_GNUSTEP_INCLUDE}")
+  "${_stand_ins}/shims" "${WEBSHELL_GNUSTEP_INCLUDE}")
+# The fills and declarations are ours: warnings apply to them as to the backend.
+target_include_directories(webshell_gnustep INTERFACE "${_stand_ins}/gnustep" "${_stand_ins}/webkit")
 # GNUstep's base library carries a _Block_copy of its own that copies
 # nothing (a block kept past its frame then runs from a dead stack), and
 # its headers import the copy functions weakly, which alone would not keep a
@@ -106,7 +118,8 @@ target_link_libraries(webshell_gnustep INTERFACE
 # B and C: the include path before GNUstep's, and the compiler's own flags.
 set(WEBSHELL_COCOA_ARC_FLAGS
   -x objective-c++ -std=c++20 -fobjc-runtime=gnustep-2.0 -fobjc-arc ${WEBSHELL_OBJC_COMMON_FLAGS}
-  -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_cocoa_src}/shims"
+  -I "${_stand_ins}/gnustep" -I "${_stand_ins}/webkit"
+  -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_stand_ins}/shims"
   -isystem "${WEBSHELL_GNUSTEP_INCLUDE}"
   -idirafter "${WEBSHELL_GCC_INCLUDE}")
 set(WEBSHELL_COCOA_MACOS_FLAGS
@@ -118,22 +131,28 @@ set(WEBSHELL_COCOA_MACOS_FLAGS
   -isystem "${WEBSHELL_CLANG_RESOURCE_DIR}/include"
   -isystem "${WEBSHELL_ARM64_CXX_INCLUDE}" -isystem "${WEBSHELL_ARM64_CXX_INCLUDE}/aarch64-linux-gnu"
   -isystem "${WEBSHELL_ARM64_LIBC_INCLUDE}"
-  -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_cocoa_src}/shims" -isystem "${_cocoa_src}/shims/macos"
+  -I "${_stand_ins}/gnustep" -I "${_stand_ins}/webkit"
+  -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_stand_ins}/shims" -isystem "${_stand_ins}/shims/macos"
   -isystem "${WEBSHELL_GNUSTEP_INCLUDE}" -isystem "${WEBSHELL_COCOA_SHIMS}/macos"
   -idirafter "${WEBSHELL_GCC_INCLUDE}")
 
-# webshell_cocoa_compile(<target> <mode: arc|macos> INCLUDES dir... SOURCES file...)
+# D: C's flags with the oldest SDK the backend supports.
+set(WEBSHELL_COCOA_SDK11_FLAGS ${WEBSHELL_COCOA_MACOS_FLAGS} -DWEBSHELL_SDK_MACOS=110000)
+
+# webshell_cocoa_compile(<target> <mode: arc|macos|sdk11> INCLUDES dir... SOURCES file...)
 # One custom command a source; the target is built with ALL, so `make build`
-# fails on the first error. The arc mode leaves a stamp, the macos mode an
-# object <target>/<name>.o.
+# fails on the first error. The arc and sdk11 modes leave a stamp, the macos
+# mode an object <target>/<name>.o.
 function(webshell_cocoa_compile target mode)
   cmake_parse_arguments(CC "" "" "INCLUDES;SOURCES" ${ARGN})
   if(mode STREQUAL "arc")
     set(flags ${WEBSHELL_COCOA_ARC_FLAGS} -fsyntax-only)
   elseif(mode STREQUAL "macos")
     set(flags ${WEBSHELL_COCOA_MACOS_FLAGS} -c)
+  elseif(mode STREQUAL "sdk11")
+    set(flags ${WEBSHELL_COCOA_SDK11_FLAGS} -fsyntax-only)
   else()
-    message(FATAL_ERROR "webshell_cocoa_compile: mode ${mode} is not arc or macos")
+    message(FATAL_ERROR "webshell_cocoa_compile: mode ${mode} is not arc, macos or sdk11")
   endif()
   set(includes)
   foreach(dir ${CC_INCLUDES})
@@ -144,7 +163,7 @@ function(webshell_cocoa_compile target mode)
     get_filename_component(abs "${src}" ABSOLUTE)
     get_filename_component(name "${src}" NAME_WE)
     set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
-    if(mode STREQUAL "arc")
+    if(NOT mode STREQUAL "macos")
       set(out "${dir}/${name}.checked")
       set(compile "${WEBSHELL_OBJC_COMPILER}" ${flags} ${WEBSHELL_OBJC_WARNING_FLAGS} ${includes}
         -MD -MF "${dir}/${name}.d" -MT "${out}" "${abs}")

@@ -33,6 +33,24 @@
 #include "support/test_runtime.hpp"
 #include "webshell/menu.hpp"
 
+#ifdef GNUSTEP
+// macOS 14's activate, which GNUstep lacks: counted, so that a test sees
+// the backend take it where it exists.
+namespace {
+int activations = 0;
+}  // namespace
+
+@interface NSApplication (WebshellActivateForTest)
+- (void)activate;
+@end
+
+@implementation NSApplication (WebshellActivateForTest)
+- (void)activate {
+  ++activations;
+}
+@end
+#endif
+
 namespace webshell::cocoa {
 namespace {
 
@@ -199,6 +217,20 @@ TEST(MenuBar, TheCoresInstallSetsTheBarAndRegistersTheWindowsHelpAndServicesMenu
   // registers, which is what this checks. macOS adds its help search there.
   EXPECT_EQ([NSApp helpMenu], help);
   EXPECT_EQ([NSApp servicesMenu], services);
+}
+
+TEST(Launch, TheApplicationIsActivatedWithTheNewCallTabsAreOffAndRestorableStateIsSecure) {
+#ifdef GNUSTEP
+  EXPECT_EQ(activations, 1) << "activate, where the application answers it, once at launch";
+#endif
+  // GNUstep has no window tabs: the compat header records the switch.
+  EXPECT_FALSE([NSWindow allowsAutomaticWindowTabbing]);
+  id delegate = [NSApp delegate];
+  const SEL restorable = @selector(applicationSupportsSecureRestorableState:);
+  ASSERT_TRUE([delegate respondsToSelector:restorable]);
+  using Ask = BOOL (*)(id, SEL, NSApplication*);
+  auto ask = reinterpret_cast<Ask>(reinterpret_cast<void (*)()>([delegate methodForSelector:restorable]));
+  EXPECT_TRUE(ask(delegate, restorable, NSApp));
 }
 
 TEST(MenuBar, RegisteringAPartOutsideTheInstalledMenuFails) {
@@ -387,7 +419,10 @@ TEST(Window, ShownAsTheSwitchesSay) {
   Window h = makeWindow("hidden", WindowGeometry{.size = {400, 300}}, hidden, [] {});
   showWindow(h.window, hidden);
   EXPECT_FALSE([h.window isVisible]);
-  EXPECT_EQ([h.window webshellFullScreenToggles], 0U) << "a hidden window stays out of full screen";
+  EXPECT_EQ([h.window styleMask] & NSWindowStyleMaskFullScreen, 0U) << "a hidden window stays out of full screen";
+#ifdef GNUSTEP
+  EXPECT_EQ([h.window webshellFullScreenToggles], 0U);
+#endif
   [h.window close];
 
   WindowSwitches full;
@@ -395,8 +430,13 @@ TEST(Window, ShownAsTheSwitchesSay) {
   Window f = makeWindow("full", WindowGeometry{.size = {400, 300}}, full, [] {});
   showWindow(f.window, full);
   EXPECT_TRUE([f.window isVisible]);
-  // GNUstep has no full-screen mode: the compat header counts the calls.
+  // macOS enters full screen through an animation. GNUstep has no
+  // full-screen mode: the compat header flips the mask at once and counts
+  // the calls.
+  EXPECT_TRUE(spinUntil([&] { return ([f.window styleMask] & NSWindowStyleMaskFullScreen) != 0; }));
+#ifdef GNUSTEP
   EXPECT_EQ([f.window webshellFullScreenToggles], 1U);
+#endif
   [f.window close];
 }
 
@@ -465,7 +505,7 @@ int main(int argc, char** argv) {
                   break;
                 case End::Close:
                   window = makeWindow("Ferroglen OS", WindowGeometry{.size = {1280, 800}}, WindowSwitches{}, [&] {
-                    std::fprintf(stderr, "window closed\n");
+                    std::printf("window closed\n");
                     if (--windows == 0) app->stop(0);
                   });
                   ++windows;
@@ -484,7 +524,7 @@ int main(int argc, char** argv) {
             },
         .onExitRequested =
             [&] {
-              std::fprintf(stderr, "exit requested\n");
+              std::printf("exit requested\n");
               app->stop(0);
             },
     };
@@ -496,7 +536,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     int status = application.run();
-    std::fprintf(stderr, "loop ended with %d\n", status);
+    std::printf("loop ended with %d\n", status);
     std::fflush(nullptr);
     std::_Exit(status);
   }

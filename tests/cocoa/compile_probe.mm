@@ -1,11 +1,15 @@
-// Proves that the ARC check and the arm64 build enforce what they claim:
-// each define turns on one line that must not compile in that build.
+// Proves that the ARC check, the arm64 build and the check against the
+// macOS 11 SDK enforce what they claim: each define turns on one line that
+// must not compile in that build.
 
-#include "cocoa/webkit_decls.h"
+#include <webkit_decls.h>
 
 void probe(WKWebView* view, NSObject* object) {
-#ifdef WEBSHELL_PROBE_UNGUARDED_CALL
+#if defined(WEBSHELL_PROBE_UNGUARDED_CALL)
   view.inspectable = NO;  // macOS 13.3, newer than the deployment target
+#elif defined(WEBSHELL_PROBE_UNDECLARED_CALL)
+  // Guarded, but the macOS 11 SDK does not declare it.
+  if (@available(macOS 13.3, *)) [view setInspectable:YES];
 #else
   if (@available(macOS 13.3, *)) view.inspectable = NO;
 #endif

@@ -24,8 +24,10 @@
 #include "cocoa/cocoa_navigation.h"
 #include "cocoa/cocoa_scheme.h"
 #include "context/app_context.hpp"
-#include "core/app_state.hpp"
 #include "core/bridge/bridge_host.hpp"
+#include "core/print_dialogs.hpp"
+#include "core/runtime.hpp"
+#include "core/window_registry.hpp"
 #include "run_loop.h"
 #include "webkit_doubles.h"
 #include "webshell/app.hpp"
@@ -37,6 +39,9 @@ namespace {
 
 // Set by the set-up hook before the checks run.
 std::optional<AppHandle> app;
+// The runtime the platform's factory made for the app, kept as it was handed
+// to the builder.
+Runtime* made = nullptr;
 
 using runloop::spinUntil;
 using runloop::text;
@@ -72,10 +77,10 @@ struct Answer {
   std::string error;
 };
 
-// Posts a message as a page would, with WebKit's part in holding the reply
-// block: its own reference goes after the call. The token tells when the
-// block is released.
-void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released = nullptr) {
+// Posts a message as a page would (from the top frame, or from the frame
+// given), with WebKit's part in holding the reply block: its own reference
+// goes after the call. The token tells when the block is released.
+void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released = nullptr, WKFrameInfo* frame = nil) {
   auto token = std::make_shared<int>(0);
   if (released) *released = token;
   void (^block)(id, NSString*) = Block_copy(^(id reply, NSString* errorMessage) {
@@ -85,9 +90,12 @@ void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released 
     answer->error = toStdString(errorMessage);
   });
   [bridgeHandler() userContentController:[[mainWebView() configuration] userContentController]
-                 didReceiveScriptMessage:[WKScriptMessage webshellMessageWithBody:toNSString(body)
-                                                                             name:@"webshell"
-                                                                     frameAddress:@"webshell://localhost/"]
+                 didReceiveScriptMessage:frame ? [WKScriptMessage webshellMessageWithBody:toNSString(body)
+                                                                                     name:@"webshell"
+                                                                                    frame:frame]
+                                               : [WKScriptMessage webshellMessageWithBody:toNSString(body)
+                                                                                     name:@"webshell"
+                                                                             frameAddress:@"webshell://localhost/"]
                             replyHandler:block];
   Block_release(block);
 }
@@ -125,6 +133,15 @@ TEST(Runtime, TheCoreMadeTheMainWindowThroughTheRuntime) {
   EXPECT_TRUE([[view navigationDelegate] isKindOfClass:[WebshellNavigationDelegate class]]);
   EXPECT_EQ([view webshellInspectableSetCount], 0) << "the product asks for no inspector";
   EXPECT_EQ(app->windowLabels(), std::vector<std::string>{"main"});
+}
+
+// Before any test moves the focus: editing actions travel the responder
+// chain from the first responder, which must be the page from the start.
+TEST(Runtime, AtLaunchTheWebViewIsFirstResponderAndTabsAreOff) {
+  EXPECT_EQ([mainWindow() firstResponder], mainWebView());
+  EXPECT_TRUE([mainWebView() webshellBecameFirstResponderBeforeShown]) << "the backend's choice, not GNUstep's";
+  // GNUstep has no window tabs: the compat header records the switch.
+  EXPECT_FALSE([NSWindow allowsAutomaticWindowTabbing]);
 }
 
 TEST(Runtime, TheWebViewIsConfiguredForThePrivateSchemeTheScriptsAndTheBridge) {
@@ -198,6 +215,31 @@ TEST(Runtime, BridgeRequestsGetTheCoresAnswers) {
   }
 }
 
+// A frame inside the own page is judged by its own origin: a remote one
+// gets what remote content gets, an own one what the page gets.
+TEST(Runtime, ASubFramesRequestIsJudgedByTheCoreWithTheFramesOrigin) {
+  struct Case {
+    NSString* frame;
+    NSString* scheme;
+    NSString* host;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {@"https://ads.example/f", @"https", @"ads.example", notAllowedText("greet")},
+      {@"webshell://localhost/inner.html", @"webshell", @"localhost", notFoundText("greet")},
+      {@"webshell://localhost/inner.html", @"", @"", notAllowedText("greet")},  // sandboxed
+  };
+  PageAt page(@"webshell://localhost/");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(text(c.frame));
+    WKSecurityOrigin* origin = [WKSecurityOrigin webshellOriginWithProtocol:c.scheme host:c.host port:0];
+    Answer answer;
+    post(request("greet"), &answer, nullptr, [WKFrameInfo webshellSubFrameAt:c.frame origin:origin]);
+    ASSERT_TRUE(spinUntil([&] { return answer.answered; }));
+    EXPECT_EQ(answer.error, c.refusal);
+  }
+}
+
 // The core holds a dropped request's responder, so that the page's request
 // stays pending, up to a bound; the oldest beyond it is released, and WebKit
 // settles a reply block released uncalled by rejecting the page's promise.
@@ -248,8 +290,8 @@ TEST(Runtime, WindowOperationsOfTheCoreReachTheWindow) {
   ASSERT_TRUE(window->setSize({1280, 800}));
 }
 
-// The runtime the core made, for the calls that only the core's groups make.
-Runtime& runtime() { return AppState::of(*app).runtime(); }
+// The runtime the core was given, for the calls that only the core's groups make.
+Runtime& runtime() { return *made; }
 
 WindowState stateNow() {
   auto state = runtime().windowState("main");
@@ -326,7 +368,7 @@ TEST(Runtime, WindowChangesReachTheWindowAndTheWebView) {
   // GNUstep's zoom: does not go back to the frame before, as macOS's does:
   // here only the call is made, and the size is set back by hand.
   ASSERT_TRUE(change(SetMaximized{false}));
-  ASSERT_TRUE(runtime().setSize("main", {1280, 800}));
+  ASSERT_TRUE(change(SetSize{{1280, 800}}));
   EXPECT_FALSE(stateNow().maximized);
   EXPECT_FALSE(runtime().changeWindow("nowhere", SetVisible{true}));
 }
@@ -361,21 +403,30 @@ TEST(Runtime, ADragStartsOnlyFromAPressInProgressInTheWebView) {
   EXPECT_EQ([w webshellWindowDrags], drags + 1) << "the press has ended";
 }
 
+// Printing as the web-view group starts it: the core keeps to one dialog,
+// with a registry of the one window that outlives every dialog.
+Result<void> print(const std::string& label) {
+  static WindowRegistry windows;
+  if (!windows.contains("main")) (void)windows.add("main");
+  return printWebview(windows, runtime(), label);
+}
+
 TEST(Runtime, PrintingRunsAsASheetAndOneAtATime) {
-  ASSERT_TRUE(runtime().printWebview("main"));
-  auto again = runtime().printWebview("main");
+  ASSERT_TRUE(print("main"));
+  auto again = print("main");
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().message, "a print dialog is open for this window already");
   // The panel opens from the loop, once the page has had its answer.
   ASSERT_TRUE(spinUntil([] { return [[mainWebView() webshellPrintOperations] count] == 1; }));
   WebshellPrintOperationDouble* operation = [[mainWebView() webshellPrintOperations] lastObject];
   EXPECT_EQ([operation webshellWindow], mainWindow());
-  EXPECT_FALSE(runtime().printWebview("main"));
+  EXPECT_FALSE(print("main"));
   [operation webshellFinish];
-  ASSERT_TRUE(runtime().printWebview("main")) << "the panel has gone";
+  ASSERT_TRUE(print("main")) << "the panel has gone";
   ASSERT_TRUE(spinUntil([] { return [[mainWebView() webshellPrintOperations] count] == 2; }));
   [(WebshellPrintOperationDouble*)[[mainWebView() webshellPrintOperations] lastObject] webshellFinish];
-  EXPECT_FALSE(runtime().printWebview("nowhere"));
+  EXPECT_FALSE(print("nowhere"));
+  EXPECT_FALSE(runtime().printWebview("nowhere", [] {}));
 }
 
 TEST(Runtime, AnEndedWebContentProcessGoesToTheCoreWhichReloadsThePage) {
@@ -431,7 +482,8 @@ class ExitWitness final : public Facility {
   [[nodiscard]] std::string_view name() const override { return "exit-witness"; }
   Result<void> initialize(const AppHandle& /*app*/, const nlohmann::json& /*settings*/) override { return success(); }
   void onExit(const AppHandle& handle) override {
-    std::fprintf(stderr, "exit told to facilities with %zu windows\n", handle.windowLabels().size());
+    std::printf("exit told to facilities with %zu windows\n", handle.windowLabels().size());
+    std::fflush(stdout);
   }
 };
 
@@ -442,14 +494,21 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   const bool close = argc > 1 && std::string(argv[1]) == "--end=close";
 
-  @autoreleasepool {
+  // No pool here: the product's main has none, so every entry of the
+  // runtime that makes objects outside the loop must bring its own (GNUstep
+  // says so on standard error otherwise).
+  {
     auto context = ferroglen::makeAppContext();
     if (!context) {
       std::fprintf(stderr, "the context failed: %s\n", context.error().message.c_str());
       return 1;
     }
     webshell::Builder builder;
-    builder.runtime(webshell::platformRuntimeFactory());
+    builder.runtime([](const webshell::RuntimeOptions& options) {
+      auto runtime = webshell::platformRuntimeFactory()(options);
+      if (runtime) webshell::cocoa::made = runtime.value().get();
+      return runtime;
+    });
     builder.facility(std::make_unique<webshell::cocoa::ExitWitness>());
     builder.command("echo", [](const webshell::AppHandle&, const webshell::Invocation& inv, webshell::Reply reply) {
       reply(inv.arguments);

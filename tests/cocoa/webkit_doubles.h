@@ -2,7 +2,7 @@
 
 // Small stand-ins for the WebKit classes the backend uses, for the GNUstep
 // run build, where there is no WebKit. They implement the declarations of
-// cocoa/webkit_decls.h and record what the backend did with them; the
+// webkit_decls.h and record what the backend did with them; the
 // categories below are what the tests read back and how they play WebKit's
 // part (a page's message, a navigation, a task stopped half-way).
 //
@@ -14,15 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "cocoa/cocoa_scheme.h"
 #include "cocoa/cocoa_webkit.h"
 
+@interface WKSecurityOrigin (WebshellDouble)
++ (WKSecurityOrigin*)webshellOriginWithProtocol:(NSString*)protocol host:(NSString*)host port:(NSInteger)port;
+@end
+
 @interface WKFrameInfo (WebshellDouble)
+// Its security origin is an opaque one (empty protocol and host).
 + (WKFrameInfo*)webshellFrameWithMainFrame:(BOOL)mainFrame address:(NSString*)address;
++ (WKFrameInfo*)webshellSubFrameAt:(NSString*)address origin:(WKSecurityOrigin*)origin;
 @end
 
 @interface WKScriptMessage (WebshellDouble)
-// A message as the page posted it, claiming to come from the frame's address.
+// A message as the page posted it, from the top frame, which claims to be
+// at the address.
 + (WKScriptMessage*)webshellMessageWithBody:(id)body name:(NSString*)name frameAddress:(NSString*)address;
++ (WKScriptMessage*)webshellMessageWithBody:(id)body name:(NSString*)name frame:(WKFrameInfo*)frame;
 @end
 
 @interface WKNavigationAction (WebshellDouble)
@@ -78,10 +87,20 @@
 - (NSURLRequest*)webshellLoadedRequest;
 // How often inspectable was set to YES, and to NO.
 - (int)webshellInspectableSetCount;
+// Whether it became its window's first responder while the window was not
+// yet shown: set so by the backend, not picked by GNUstep, which does that
+// when a window becomes key (macOS leaves the window itself there).
+- (BOOL)webshellBecameFirstResponderBeforeShown;
 // How often the page was reloaded.
 - (int)webshellReloads;
 // The print operations handed out, oldest first.
 - (NSArray*)webshellPrintOperations;
+@end
+
+@interface WebshellSchemeHandler (WebshellDouble)
+// Tasks started and neither answered in full nor stopped: what the handler
+// still holds.
+- (NSUInteger)liveTaskCount;
 @end
 
 // One request under a custom scheme, answered by the handler under test.

@@ -25,9 +25,16 @@ void resetState(id object) {
 
 id kept(id object) { return [object retain]; }
 
+struct OriginState {
+  NSString* protocol = @"";
+  NSString* host = @"";
+  NSInteger port = 0;
+};
+
 struct FrameState {
   BOOL mainFrame = YES;
   NSURLRequest* request = nil;
+  WKSecurityOrigin* origin = nil;
 };
 
 struct WorldState {
@@ -81,6 +88,7 @@ struct WebViewState {
   NSURL* url = nil;
   NSURLRequest* loaded = nil;
   NSString* userAgent = nil;
+  BOOL firstResponderBeforeShown = NO;
   int inspectableSets = 0;
   BOOL inspectable = NO;
   CGFloat zoom = 1;
@@ -99,15 +107,34 @@ bool servedByWebKit(NSString* scheme) {
 }  // namespace
 
 @implementation WKSecurityOrigin
+
++ (WKSecurityOrigin*)webshellOriginWithProtocol:(NSString*)protocol host:(NSString*)host port:(NSInteger)port {
+  WKSecurityOrigin* origin = [[[WKSecurityOrigin alloc] init] autorelease];
+  OriginState& state = stateOf<OriginState>(origin);
+  state.protocol = kept(protocol);
+  state.host = kept(host);
+  state.port = port;
+  return origin;
+}
+
+- (instancetype)init {
+  self = [super init];
+  resetState<OriginState>(self);
+  return self;
+}
+
 - (NSString*)protocol {
-  return @"";
+  return stateOf<OriginState>(self).protocol;
 }
+
 - (NSString*)host {
-  return @"";
+  return stateOf<OriginState>(self).host;
 }
+
 - (NSInteger)port {
-  return 0;
+  return stateOf<OriginState>(self).port;
 }
+
 @end
 
 @implementation WKFrameInfo
@@ -133,8 +160,15 @@ bool servedByWebKit(NSString* scheme) {
   return stateOf<FrameState>(self).request;
 }
 
++ (WKFrameInfo*)webshellSubFrameAt:(NSString*)address origin:(WKSecurityOrigin*)origin {
+  WKFrameInfo* frame = [self webshellFrameWithMainFrame:NO address:address];
+  stateOf<FrameState>(frame).origin = kept(origin);
+  return frame;
+}
+
 - (WKSecurityOrigin*)securityOrigin {
-  return [[[WKSecurityOrigin alloc] init] autorelease];
+  WKSecurityOrigin* origin = stateOf<FrameState>(self).origin;
+  return origin ? origin : [[[WKSecurityOrigin alloc] init] autorelease];
 }
 
 - (id)copyWithZone:(NSZone*)zone {
@@ -179,6 +213,12 @@ bool servedByWebKit(NSString* scheme) {
   state.body = kept(body);
   state.name = kept(name);
   state.frame = kept([WKFrameInfo webshellFrameWithMainFrame:YES address:address]);
+  return message;
+}
+
++ (WKScriptMessage*)webshellMessageWithBody:(id)body name:(NSString*)name frame:(WKFrameInfo*)frame {
+  WKScriptMessage* message = [self webshellMessageWithBody:body name:name frameAddress:@"about:blank"];
+  stateOf<MessageState>(message).frame = kept(frame);
   return message;
 }
 
@@ -455,6 +495,15 @@ bool servedByWebKit(NSString* scheme) {
   return YES;
 }
 
+- (BOOL)becomeFirstResponder {
+  if (![[self window] isVisible]) stateOf<WebViewState>(self).firstResponderBeforeShown = YES;
+  return [super becomeFirstResponder];
+}
+
+- (BOOL)webshellBecameFirstResponderBeforeShown {
+  return stateOf<WebViewState>(self).firstResponderBeforeShown;
+}
+
 - (WKWebViewConfiguration*)configuration {
   return [[stateOf<WebViewState>(self).configuration copy] autorelease];
 }
@@ -690,6 +739,14 @@ bool servedByWebKit(NSString* scheme) {
 - (void)didFailWithError:(NSError*)error {
   (void)error;
   [self take:"fail"];
+}
+
+@end
+
+@implementation WebshellSchemeHandler (WebshellDouble)
+
+- (NSUInteger)liveTaskCount {
+  return [live_ count];
 }
 
 @end

@@ -306,6 +306,36 @@ TEST(Bridge, AMessageGoesToTheCoreWithTheWebViewsAddressNotTheMessages) {
   EXPECT_EQ(r.error, "Command greet not found");
 }
 
+TEST(Bridge, ASubFramesMessageCarriesTheFramesOwnAddressAndOriginTheTopFramesNone) {
+  Delivered delivered;
+  WebshellBridgeHandler* handler =
+      [[WebshellBridgeHandler alloc] initWithEndpoint:endpointFor(&delivered, "webshell://localhost/")];
+  WKSecurityOrigin* ads = [WKSecurityOrigin webshellOriginWithProtocol:@"https" host:@"ads.example" port:8443];
+  WKFrameInfo* frames[] = {
+      [WKFrameInfo webshellFrameWithMainFrame:YES address:@"https://elsewhere.example/"],
+      [WKFrameInfo webshellSubFrameAt:@"https://ads.example:8443/f?x=1" origin:ads],
+      [WKFrameInfo webshellFrameWithMainFrame:NO address:@"webshell://localhost/"],
+  };
+  for (WKFrameInfo* frame : frames) {
+    Received r;
+    [handler userContentController:noController()
+           didReceiveScriptMessage:[WKScriptMessage webshellMessageWithBody:@"x" name:@"webshell" frame:frame]
+                      replyHandler:recorder(&r)];
+  }
+  ASSERT_EQ(delivered.messages.size(), 3U);
+  for (const BridgeMessage& m : delivered.messages) EXPECT_EQ(m.pageUrl, "webshell://localhost/");
+  EXPECT_FALSE(delivered.messages[0].subFrame) << "the top frame's origin is the page's";
+  ASSERT_TRUE(delivered.messages[1].subFrame);
+  const SubFrame& frame = *delivered.messages[1].subFrame;
+  EXPECT_EQ(frame.address, "https://ads.example:8443/f?x=1");
+  EXPECT_EQ(frame.originScheme, "https");
+  EXPECT_EQ(frame.originHost, "ads.example");
+  EXPECT_EQ(frame.originPort, 8443);
+  // A sandboxed frame: its opaque origin goes as it is, whatever its address.
+  ASSERT_TRUE(delivered.messages[2].subFrame);
+  EXPECT_EQ(delivered.messages[2].subFrame->originScheme, "");
+}
+
 // Hands the handler a reply block the way WebKit does: on the heap, with
 // WebKit's own reference let go of after the call.
 void postWithHeapBlock(WebshellBridgeHandler* handler, std::shared_ptr<int> token, int* calls) {

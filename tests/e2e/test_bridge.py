@@ -1,6 +1,11 @@
 """The message bridge end to end: a harness built from webshell shows its
 compiled-in test pages under the product's policy; the pages send requests
-and report what came back through the harness's own command."""
+and report what came back through the harness's own command.
+
+Where no X11 tool can reach the window (on macOS, in a real WKWebView; or
+with BRIDGE_WITHOUT_X11 set, on a display that is already there), the tests
+judge the pages' reports alone and the harness closes its own window when
+its standard input says so."""
 
 import functools
 import http.server
@@ -23,6 +28,26 @@ HARNESS = Path(os.environ["BRIDGE_HARNESS"])
 PAGES = Path(os.environ["BRIDGE_PAGES"])
 TITLE = "Bridge Harness"
 DROP_LINE = "webshell: dropped a bridge request: the bridge key did not match"
+WITHOUT_X11 = sys.platform == "darwin" or bool(os.environ.get("BRIDGE_WITHOUT_X11"))
+needs_x11 = unittest.skipIf(WITHOUT_X11, "reads the window through X11 tools")
+
+
+class _AmbientDisplay:
+    """Whatever display the harness finds by itself: the Mac's, or the one
+    this test was started on."""
+
+    def __init__(self):
+        self.env = dict(os.environ)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        pass
+
+
+def session():
+    return _AmbientDisplay() if WITHOUT_X11 else Display()
 
 
 def not_allowed(command):
@@ -39,7 +64,10 @@ class Harness:
         self.home = tempfile.TemporaryDirectory(prefix="e2e-bridge-")
         env = dict(display.env, XDG_DATA_HOME=self.home.name + "/data", XDG_CACHE_HOME=self.home.name + "/cache",
                    XDG_CONFIG_HOME=self.home.name + "/config")
+        if WITHOUT_X11:
+            args = [*args, "--close-on-input"]
         self.proc = subprocess.Popen([str(HARNESS), *args, target], env=env, cwd=self.home.name,
+                                     stdin=subprocess.PIPE if WITHOUT_X11 else None,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.reports = queue.Queue()
         self.stderr_lines = []
@@ -106,7 +134,11 @@ class Harness:
 
     def close(self):
         """Closes the window as a user would; returns the exit status."""
-        close_window(self.display, self.window())
+        if WITHOUT_X11:
+            self.proc.stdin.write(b"close\n")
+            self.proc.stdin.flush()
+        else:
+            close_window(self.display, self.window())
         status = self.proc.wait(30)
         self._stderr_reader.join(5)
         return status
@@ -125,14 +157,14 @@ class Bridge(unittest.TestCase):
         return harness
 
     def test_refusals_have_the_exact_texts_and_the_title_stays(self):
-        with Display() as display:
+        with session() as display:
             h = self.run_page(display, "refusals.html")
             results = h.next_report("results")
             h.next_report("done")
-            wid = h.window()
 
             self.assertEqual(results["set_title"], not_allowed("window:set_title"))
-            self.assertEqual(display.x(["xdotool", "getwindowname", wid]).decode().strip(), TITLE)
+            if not WITHOUT_X11:
+                self.assertEqual(display.x(["xdotool", "getwindowname", h.window()]).decode().strip(), TITLE)
             self.assertEqual(results["listen"], not_allowed("event:listen"))
             self.assertEqual(results["version"], not_allowed("app:version"))
             # The policy is asked before any group is looked up.
@@ -145,7 +177,8 @@ class Bridge(unittest.TestCase):
             self.assertEqual(results["channel"], refused("Channel 1 not found"))
             # print() shows no dialog; its result fails with the refusal.
             self.assertEqual(results["print"], not_allowed("webview:print"))
-            self.assertEqual(len(h.top_level_windows()), 1)
+            if not WITHOUT_X11:
+                self.assertEqual(len(h.top_level_windows()), 1)
 
             self.assertEqual(results["command_not_text"], refused('Invalid bridge message: "command" must be a string'))
             self.assertEqual(results["command_missing"], refused('Invalid bridge message: missing "command"'))
@@ -160,7 +193,7 @@ class Bridge(unittest.TestCase):
             self.assertNotIn(DROP_LINE, h.stderr_lines)
 
     def test_a_wrong_key_gets_no_answer_and_one_stderr_line_each(self):
-        with Display() as display:
+        with session() as display:
             h = self.run_page(display, "wrong_key.html")
             results = h.next_report("results")
             h.next_report("done")
@@ -174,7 +207,7 @@ class Bridge(unittest.TestCase):
             self.assertFalse(any(re.search(r"[0-9a-f]{32}", line) for line in h.stderr_lines))
 
     def test_links_with_a_blank_target_open_nothing_others_are_left_alone(self):
-        with Display() as display:
+        with session() as display:
             h = self.run_page(display, "links.html")
             results = h.next_report("results")
             h.next_report("done")
@@ -187,11 +220,13 @@ class Bridge(unittest.TestCase):
             self.assertEqual(results["location"], "webshell://localhost/links.html")
             unhandled = [r["value"] for r in h.drain() if r["name"] == "unhandled"]
             self.assertEqual(unhandled, ["Command shell:open not allowed by ACL"] * 4)
-            self.assertEqual(len(h.top_level_windows()), 1)
+            if not WITHOUT_X11:
+                self.assertEqual(len(h.top_level_windows()), 1)
             self.assertEqual(h.close(), 0)
 
+    @needs_x11
     def test_a_drag_region_neither_moves_nor_maximizes_the_window(self):
-        with Display() as display:
+        with session() as display:
             h = self.run_page(display, "drag.html")
             h.next_report("ready")
             wid = h.window()
@@ -228,8 +263,9 @@ class Bridge(unittest.TestCase):
             time.sleep(0.03)
         display.x(["xdotool", "mouseup", "1"], check=True)
 
+    @needs_x11
     def test_granted_a_drag_region_moves_the_window_and_a_double_click_toggles_maximize(self):
-        with Display() as display:
+        with session() as display:
             h = self.run_page(display, "drag.html", granted=True)
             h.next_report("ready")
             wid = h.window()
@@ -254,8 +290,9 @@ class Bridge(unittest.TestCase):
             self.assertEqual([r for r in h.drain() if r["name"] == "unhandled"], [])
             self.assertEqual(h.close(), 0)
 
+    @needs_x11
     def test_granted_print_opens_the_engines_print_dialog_and_answers_without_waiting_for_it(self):
-        with Display() as display:
+        with session() as display:
             h = self.run_page(display, "print.html", granted=True)
             # Both answers come while the dialog is open: the first has started
             # the operation, the second finds it under way.
@@ -273,7 +310,7 @@ class Bridge(unittest.TestCase):
             self.assertEqual(h.close(), 0)
 
     def test_granted_scopes_run_what_they_name_spawned_lines_arrive_in_order_and_events_round_trip(self):
-        with Display() as display:
+        with session() as display:
             h = self.run_page(display, "granted.html", granted=True)
             results = h.next_report("results")
             h.next_report("done")
@@ -307,7 +344,7 @@ class Bridge(unittest.TestCase):
 
     def test_a_remote_loopback_page_is_refused_application_commands(self):
         url = self.serve_pages() + "/remote.html"
-        with Display() as display:
+        with session() as display:
             h = self.run_page(display, url)
             results = h.next_report("results")
             self.assertEqual(results["location"], url)
@@ -316,8 +353,9 @@ class Bridge(unittest.TestCase):
             self.assertEqual(results["channel"], refused("Channel 1 not found"))
             self.assertEqual(h.close(), 0)
 
+    @unittest.skipIf(sys.platform == "darwin", "the harness reads its memory from /proc")
     def test_a_burst_of_requests_is_all_answered_and_memory_returns(self):
-        with Display() as display:
+        with session() as display:
             h = self.run_page(display, "burst.html")
             results = h.next_report("results", timeout=150)
             for burst in ("first", "second"):
@@ -340,7 +378,7 @@ class Bridge(unittest.TestCase):
 
     def test_a_page_is_judged_by_its_own_address_while_a_navigation_is_pending(self):
         url = self.serve_pages() + "/navigating.html"
-        with Display() as display:
+        with session() as display:
             h = self.run_page(display, url)
             results = h.next_report("results")
             self.assertEqual(results["before"], {"ok": True, "value": {"n": 1}})

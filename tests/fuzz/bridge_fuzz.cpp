@@ -12,13 +12,18 @@
 #include <thread>
 
 #include "core/bridge/bridge_host.hpp"
-#include "core/bridge/builtin_groups.hpp"
-#include "core/bridge/group_table.hpp"
+#include "core/groups/builtin_groups.hpp"
+#include "core/menu/menu_registry.hpp"
 #include "core/runtime.hpp"
+#include "core/state/channels.hpp"
+#include "core/state/events.hpp"
+#include "core/state/resources.hpp"
+#include "core/window_registry.hpp"
 #include "fuzz_check.hpp"
 #include "support/test_runtime.hpp"
 #include "webshell/app.hpp"
 #include "webshell/bridge.hpp"
+#include "webshell/menu.hpp"
 
 namespace {
 
@@ -60,24 +65,41 @@ struct World {
   OriginRules rules{.schemeRoot = {.scheme = "webshell", .host = "localhost", .origin = "webshell://localhost"},
                     .baseAddress = std::nullopt,
                     .contentSchemes = {}};
+  AppContext context;
+  // What the built-in groups serve, beside the application's own.
+  WindowRegistry windows;
+  EventBus events;
+  std::shared_ptr<ChannelStore> channels = std::make_shared<ChannelStore>();
+  ResourceTable resources;
+  MenuRegistry menus;
   std::unique_ptr<BridgeHost> host;
 
   World() {
-    AppContext context;
     context.appConfig.windows = {WindowSpec{.label = "main", .title = "Fuzz"}};
     context.appConfig.content.frontendDir = std::string("dist");
     context.permissionPolicy = policy;
     Builder builder;
     builder.runtime(webshell::testing::testRuntimeFactory(&runtime));
-    auto built = std::move(builder).build(std::move(context));
+    auto built = std::move(builder).build(context);
     FUZZ_CHECK(built.ok());
     app.emplace(std::move(built.value()));
     runtime->options.callbacks.onFirstEvent();
+    FUZZ_CHECK(windows.add("main").ok());
+    auto menu = buildDefaultMenu(app->handle());
+    FUZZ_CHECK(menu.ok());
+    FUZZ_CHECK(installAppMenu(menus, *runtime, std::move(menu.value())).ok());
 
     auto made = BridgeHost::create(BridgeHost::Options{
         .policy = &policy,
+        .channels = channels.get(),
         .originRules = rules,
-        .groups = builtinGroups(),
+        .groups = builtinGroups(BuiltinParts{.context = context,
+                                             .runtime = *runtime,
+                                             .windows = windows,
+                                             .events = events,
+                                             .channels = *channels,
+                                             .resources = resources,
+                                             .menus = menus}),
         .appCommands =
             [](const AppHandle&, const Invocation& inv, Reply reply) {
               if (inv.operation == "echo") {

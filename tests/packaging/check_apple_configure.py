@@ -3,7 +3,8 @@
 compiled) and checks what CMake generates there against what this build
 checks: the bundle's Info.plist is the one rendered here, byte for byte; the
 build rules put the executable and the icon where the bundle layout has
-them; the install rule installs the bundle; and CPack makes a disk image.
+them, and read nothing of what stands in for the SDK here; the install rule
+installs the bundle; and CPack makes a disk image.
 
   check_apple_configure.py CMAKE SOURCE_DIR RENDERED_INFO_PLIST
 """
@@ -38,6 +39,10 @@ def main(cmake, source, rendered):
         for needed in ("-framework AppKit", "-framework WebKit", "libwebshell_cocoa.a"):
             if needed not in rules:
                 problems.append(f"the program does not link {needed}")
+        # What stands in for the SDK off a Mac has no place in a Mac build.
+        stand_ins = os.path.join(source, "tests", "cocoa", "stand_ins")
+        if stand_ins in rules:
+            problems.append(f"the Mac build reads {stand_ins}")
         with open(os.path.join(build, "cmake_install.cmake")) as f:
             if BUNDLE not in f.read():
                 problems.append("the install rules do not install the bundle")

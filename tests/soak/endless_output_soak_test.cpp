@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/bridge/channels.hpp"
+#include "core/state/channels.hpp"
 #include "process/shell_operations.hpp"
 
 namespace {

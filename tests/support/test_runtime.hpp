@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -70,12 +71,6 @@ class TestRuntime : public Runtime {
   }
 
   Result<void> createWindow(const NativeWindowParams& /*params*/) override { return success(); }
-  Result<void> setTitle(std::string_view /*label*/, std::string_view /*title*/) override { return success(); }
-  Result<void> setMinSize(std::string_view /*label*/, std::optional<LogicalSize> /*size*/) override {
-    return success();
-  }
-  Result<void> setSize(std::string_view /*label*/, LogicalSize /*size*/) override { return success(); }
-  Result<void> closeWindow(std::string_view /*label*/) override { return success(); }
   Result<void> reloadWebview(std::string_view /*label*/) override { return success(); }
 
   // A window's state is what a test put in `windows`, as the changes since
@@ -103,8 +98,12 @@ class TestRuntime : public Runtime {
         change);
     return success();
   }
-  Result<void> printWebview(std::string_view label) override {
+  // Each print's dialog stays open until the test runs its entry of
+  // printDialogs; failPrint makes the next start fail.
+  Result<void> printWebview(std::string_view label, std::function<void()> closed) override {
+    if (failPrint) return Error{std::exchange(failPrint, std::nullopt).value()};
     printed.emplace_back(label);
+    printDialogs.push_back(std::move(closed));
     return success();
   }
   Result<void> installMenu(const Menu& /*menu*/) override { return success(); }
@@ -116,6 +115,8 @@ class TestRuntime : public Runtime {
   std::map<std::string, WindowState, std::less<>> windows;
   std::vector<std::pair<std::string, WindowChange>> changes;
   std::vector<std::string> printed;
+  std::vector<std::function<void()>> printDialogs;
+  std::optional<std::string> failPrint;
   // What baseDirectories() answers; a test changes it before anything asks.
   BaseDirectories bases{.home = "/home/tester",
                         .data = "/home/tester/.local/share",

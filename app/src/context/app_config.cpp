@@ -14,13 +14,13 @@ Result<AppConfig> makeAppConfig(const TextConstants& text) {
     return Error{"development address \"" + std::string(text.devAddress) + "\": " + devAddress.error().message};
 
   webshell::WindowSpec main{
-      .label = "main",
+      .label = std::string(kMainWindow.label),
       .create = true,
       .url = webshell::RelativeContent{"index.html"},
-      .title = std::string(kProductName),
-      .size = {1280, 800},
-      .minWidth = 1024,
-      .minHeight = 640,
+      .title = std::string(kMainWindow.title),
+      .size = kMainWindow.size,
+      .minWidth = kMainWindow.minSize.width,
+      .minHeight = kMainWindow.minSize.height,
   };
 
   return AppConfig{

@@ -14,6 +14,21 @@ inline constexpr std::string_view kPackageName = "ferroglen-os";
 inline constexpr std::string_view kDevAddress = "http://localhost:3000/";
 inline constexpr std::string_view kFrontendDir = "../out";
 
+// The one window. The configuration creates it with these values and
+// MainWindowSetup sets them again once it exists.
+struct MainWindowValues {
+  std::string_view label;
+  std::string_view title;
+  webshell::LogicalSize size;
+  webshell::LogicalSize minSize;
+};
+inline constexpr MainWindowValues kMainWindow{
+    .label = "main",
+    .title = kProductName,
+    .size = {.width = 1280, .height = 800},
+    .minSize = {.width = 1024, .height = 640},
+};
+
 // The two values that exist as text and are parsed when the context is built.
 struct TextConstants {
   std::string_view version = kVersion;

@@ -8,19 +8,27 @@
 // loopback page, and harness_echo for the remote page "navigating.html" only.
 // It registers the shell facility as the product does.
 //
+// With --close-on-input it closes its window "main" when its standard input
+// has a line "close", which ends the program as the user's close would: where
+// no X11 tool can close the window (on macOS), that is how a test ends it.
+//
 // With --granted it also grants its own pages in the window "main" what the
 // framework's page scripts send (drag regions, print), the event group, and
 // the shell's execute, spawn, stdin_write and kill under one scope (see
 // kShellScope). The process answers every event "ping" with an event "pong"
 // whose payload is the ping's payload.
 //
-//   bridge_harness [--granted] <page.html | http://127.0.0.1:PORT/...>
+//   bridge_harness [--granted] [--close-on-input] <page.html | http://127.0.0.1:PORT/...>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "context/permission_policy.hpp"
 #include "webshell/app.hpp"
@@ -94,10 +102,16 @@ void grantFrameworkOperations(webshell::PermissionPolicy& policy) {
 int main(int argc, char** argv) {
   webshell::ensureStandardStreams();
   bool granted = false;
+  bool closeOnInput = false;
   int first = 1;
-  if (argc > 1 && std::strcmp(argv[1], "--granted") == 0) {
-    granted = true;
-    first = 2;
+  for (; first < argc; ++first) {
+    if (std::strcmp(argv[first], "--granted") == 0) {
+      granted = true;
+    } else if (std::strcmp(argv[first], "--close-on-input") == 0) {
+      closeOnInput = true;
+    } else {
+      break;
+    }
   }
   const std::string target = argc > first ? argv[first] : "index.html";
 
@@ -142,9 +156,30 @@ int main(int argc, char** argv) {
   webshell::Builder builder;
   builder.runtime(webshell::platformRuntimeFactory())
       .facility(std::make_unique<webshell::ShellFacility>())
-      .setup([granted](webshell::App& app) -> webshell::Result<void> {
-        if (!granted) return webshell::success();
+      .setup([granted, closeOnInput](webshell::App& app) -> webshell::Result<void> {
         auto handle = app.handle();
+        if (closeOnInput) {
+          // Read with read(2), not through stdio: the program's exit flushes
+          // every stdio stream, and would wait for a thread blocked in one.
+          std::thread([handle] {
+            std::string pending;
+            char buffer[256];
+            for (ssize_t n; (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) != 0;) {
+              if (n < 0) {
+                if (errno == EINTR) continue;
+                return;
+              }
+              pending.append(buffer, static_cast<std::size_t>(n));
+              for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                if (pending.compare(0, end, "close") != 0) continue;
+                if (auto window = handle.getWebviewWindow("main")) {
+                  if (auto r = window->close(); !r) std::cerr << "close: " << r.error().message << "\n";
+                }
+              }
+            }
+          }).detach();
+        }
+        if (!granted) return webshell::success();
         auto listening = handle.listen("ping", [handle](const webshell::PageEvent& event) {
           if (auto r = handle.emit("pong", event.payload); !r) std::cerr << "pong: " << r.error().message << "\n";
         });

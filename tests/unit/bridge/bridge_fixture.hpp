@@ -25,9 +25,9 @@ class RecordingRuntime final : public testing::TestRuntime {
     scripts.assign(params.initScripts.begin(), params.initScripts.end());
     return success();
   }
-  Result<void> setTitle(std::string_view /*label*/, std::string_view t) override {
-    titles.emplace_back(t);
-    return success();
+  Result<void> changeWindow(std::string_view label, const WindowChange& change) override {
+    if (const auto* c = std::get_if<SetTitle>(&change)) titles.push_back(c->title);
+    return TestRuntime::changeWindow(label, change);
   }
   void runPosted() { drainPosted(1); }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "core/bridge/channels.hpp"
+#include "core/state/channels.hpp"
 
 namespace webshell {
 namespace {

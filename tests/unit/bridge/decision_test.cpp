@@ -105,6 +105,40 @@ TEST(DecideBridgeRequest, TheProductsEmptyPolicyRefusesAllButOwnAppCommandsAndCh
   for (const auto& c : cases) EXPECT_EQ(describe(decide(empty, c.body, c.page)), c.outcome) << c.body.substr(33);
 }
 
+// A frame inside the page is judged by its own origin: a remote frame in
+// the own page gets what remote content gets, and a grant for its origin.
+TEST(DecideBridgeRequest, AMessageFromASubFrameIsJudgedByTheFramesOrigin) {
+  PermissionPolicy policy;
+  policy.allowed["window:set_title"] = {GrantEntry{.origin = RemoteCondition{"http://127.0.0.1:3000"},
+                                                   .windowPatterns = {"main"},
+                                                   .webviewPatterns = {},
+                                                   .scopeId = {}}};
+  const SubFrame remote{"http://127.0.0.1:3000/f", "http", "127.0.0.1", 3000};
+  const SubFrame own{"webshell://localhost/inner.html", "webshell", "localhost", 0};
+  const SubFrame sandboxed{"webshell://localhost/inner.html", "", "", 0};
+  struct Case {
+    const char* command;
+    const char* page;
+    SubFrame frame;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"greet", kOwnPage, remote, "refuse: Command greet not allowed by ACL"},
+      {"greet", kRemotePage, own, "app greet"},
+      {"greet", kOwnPage, sandboxed, "refuse: Command greet not allowed by ACL"},
+      {"window:set_title", kOwnPage, remote, "group window set_title"},
+      {"window:set_title", kOwnPage, own, "refuse: Command window:set_title not allowed by ACL"},
+  };
+  for (const auto& c : cases) {
+    BridgeMessage message{
+        .windowLabel = "main", .webviewLabel = "main", .pageUrl = c.page, .body = body(c.command), .subFrame = c.frame};
+    EXPECT_EQ(describe(decideBridgeRequest(BridgeDecisionInputs{.policy = policy, .key = kKey, .originRules = kRules},
+                                           message)),
+              c.outcome)
+        << c.command << " from " << c.frame.address << " in " << c.page;
+  }
+}
+
 TEST(DecideBridgeRequest, GrantsLetRequestsThroughByOriginAndLabel) {
   PermissionPolicy policy;
   auto own =

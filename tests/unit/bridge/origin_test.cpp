@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "webshell/bridge.hpp"
 
 namespace webshell {
@@ -77,6 +80,46 @@ TEST(RequestOrigin, SchemesWithTheApplicationsOwnHandlerAreOwn) {
   EXPECT_TRUE(isOwn("appdata://anything/x", rules));
   EXPECT_TRUE(isOwn("APPDATA:/x", rules));
   EXPECT_FALSE(isOwn("appdatax://anything/x", rules));
+}
+
+// A sub-frame is judged by its own origin, whatever page holds it: the
+// result is the origin's own/remote and the text patterns are matched
+// against.
+TEST(MessageOrigin, ASubFrameIsJudgedByItsOwnOriginNotThePages) {
+  struct Case {
+    const char* page;
+    std::optional<SubFrame> frame;
+    const char* expected;  // "own", or the remote text
+  };
+  const Case cases[] = {
+      {"webshell://localhost/", std::nullopt, "own"},
+      {"https://example.com/a", std::nullopt, "https://example.com/a"},
+      // A remote frame inside the own page is remote, with its full address.
+      {"webshell://localhost/", SubFrame{"https://ads.example/f?x=1", "https", "ads.example", 0},
+       "https://ads.example/f?x=1"},
+      {"webshell://localhost/", SubFrame{"http://127.0.0.1:3000/x", "http", "127.0.0.1", 3000},
+       "http://127.0.0.1:3000/x"},
+      // An own frame inside a remote page is own.
+      {"https://example.com/", SubFrame{"webshell://localhost/inner.html", "webshell", "localhost", 0}, "own"},
+      // about:blank and srcdoc frames take the origin they inherit.
+      {"webshell://localhost/", SubFrame{"about:blank", "webshell", "localhost", 0}, "own"},
+      {"webshell://localhost/", SubFrame{"about:srcdoc", "https", "evil.example", 0}, "https://evil.example/"},
+      // An address that names another origin than the frame's does not
+      // stand for it.
+      {"webshell://localhost/", SubFrame{"webshell://localhost/", "https", "evil.example", 0}, "https://evil.example/"},
+      {"webshell://localhost/", SubFrame{"https://evil.example:8443/p", "https", "evil.example", 0},
+       "https://evil.example/"},
+      {"webshell://localhost/", SubFrame{"http://[::1]:3000/p", "http", "::1", 3000}, "http://[::1]:3000/p"},
+      {"webshell://localhost/", SubFrame{"data:text/html,x", "http", "::1", 3000}, "http://[::1]:3000/"},
+      // A sandboxed frame's opaque origin is no one's, whatever its address.
+      {"webshell://localhost/", SubFrame{"webshell://localhost/", "", "", 0}, "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + (c.frame ? c.frame->address : "(top frame)"));
+    const RequestOrigin origin = messageOrigin(BridgeMessage{.pageUrl = c.page, .subFrame = c.frame}, schemeRules());
+    const std::string got = std::holds_alternative<OwnContent>(origin) ? "own" : std::get<RemoteContent>(origin).url;
+    EXPECT_EQ(got, c.expected);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The path group: paths as text, and its operations' arguments and answers
-// in an application built over a stand-in runtime.
+// over a stand-in runtime's directories.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/bridge/path_group.hpp"
+#include "core/groups/builtin_groups.hpp"
+#include "core/groups/path_group.hpp"
 #include "support/test_runtime.hpp"
-#include "webshell/app.hpp"
 
 namespace webshell {
 
@@ -81,27 +81,18 @@ TEST(PathTextTest, DirnameBasenameExtname) {
 
 class PathGroupTest : public ::testing::Test {
  protected:
-  void SetUp() override { build("com.ferroglen.os"); }
-
-  void build(std::string identifier) {
-    AppContext context;
-    context.appConfig.identifier = std::move(identifier);
-    context.appConfig.content.frontendDir = std::string("dist");
-    Builder builder;
-    builder.runtime(testing::testRuntimeFactory<testing::TestRuntime>(nullptr));
-    auto built = std::move(builder).build(std::move(context));
-    ASSERT_TRUE(built) << built.error().message;
-    app.emplace(std::move(built.value()));
-  }
-
   Result<json> call(const std::string& operation, json arguments) {
-    auto handler = handlers.find(operation);
-    if (handler == handlers.end()) return Error{"no handler for " + operation};
-    return handler->second(app->handle(), Invocation{.operation = operation,
-                                                     .arguments = std::move(arguments),
-                                                     .windowLabel = "main",
-                                                     .webviewLabel = "main",
-                                                     .scopes = {}});
+    const auto group = pathGroup();
+    const PathParts parts{runtime, identifier};
+    for (const auto& op : group.operations) {
+      if (op.name != operation) continue;
+      return op.handler(parts, Invocation{.operation = operation,
+                                          .arguments = std::move(arguments),
+                                          .windowLabel = "main",
+                                          .webviewLabel = "main",
+                                          .scopes = {}});
+    }
+    return Error{"no handler for " + operation};
   }
   json value(const std::string& operation, json arguments) {
     auto r = call(operation, std::move(arguments));
@@ -114,8 +105,8 @@ class PathGroupTest : public ::testing::Test {
     return r ? "" : r.error().message;
   }
 
-  std::map<std::string, GroupHandler, std::less<>> handlers = pathHandlers();
-  std::optional<App> app;
+  testing::TestRuntime runtime;
+  std::string identifier = "com.ferroglen.os";
 };
 
 TEST_F(PathGroupTest, ResolvesDirectoriesFromTheRuntimesBasesAndTheIdentifier) {
@@ -147,7 +138,7 @@ TEST_F(PathGroupTest, ResolveDirectoryRefusesBadKindsAndPathsThatLeaveTheDirecto
 }
 
 TEST_F(PathGroupTest, AnIdentifierThatCannotNameADirectoryIsTheAnswer) {
-  build("..");
+  identifier = "..";
   EXPECT_EQ(error("resolve_directory", {{"directory", "appData"}}),
             "the bundle identifier \"..\" cannot name a directory: it names a base directory or its parent");
 }

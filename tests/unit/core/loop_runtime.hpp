@@ -55,21 +55,20 @@ class LoopRuntime final : public TestRuntime {
     open_.insert(params.label);
     return r;
   }
-  Result<void> setTitle(std::string_view label, std::string_view title) override {
-    return record("title", label, std::string(title));
-  }
-  Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) override {
-    return record("min", label, size ? std::to_string(size->width) : "none");
-  }
-  Result<void> setSize(std::string_view label, LogicalSize size) override {
-    return record("size", label, std::to_string(size.width));
-  }
-  Result<void> closeWindow(std::string_view label) override {
-    auto r = record("close", label, "");
-    if (open_.erase(std::string(label)) != 0) {
-      post([this, l = std::string(label)] { options.callbacks.onWindowDestroyed(l); });
+  Result<void> changeWindow(std::string_view label, const WindowChange& change) override {
+    if (const auto* c = std::get_if<SetTitle>(&change)) return record("title", label, c->title);
+    if (const auto* c = std::get_if<SetMinSize>(&change)) {
+      return record("min", label, c->size ? std::to_string(c->size->width) : "none");
     }
-    return r;
+    if (const auto* c = std::get_if<SetSize>(&change)) return record("size", label, std::to_string(c->size.width));
+    if (std::holds_alternative<CloseWindow>(change)) {
+      auto r = record("close", label, "");
+      if (open_.erase(std::string(label)) != 0) {
+        post([this, l = std::string(label)] { options.callbacks.onWindowDestroyed(l); });
+      }
+      return r;
+    }
+    return TestRuntime::changeWindow(label, change);
   }
   [[nodiscard]] std::string runningAppName() const override { return "loop"; }
 

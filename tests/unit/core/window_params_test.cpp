@@ -52,6 +52,26 @@ TEST(WindowGeometry, FillsOpenSidesAndRefusesWhatNoToolkitCouldApply) {
   }
 }
 
+TEST(WindowGeometry, PlacementIsOneOfThreeAndCentringWinsOverAPosition) {
+  const LogicalPosition at{40, -20};
+  struct Case {
+    const char* name;
+    WindowSpec windowSpec;
+    WindowPlacement expected;
+  };
+  const Case cases[] = {
+      {"nothing asked", WindowSpec{}, PlacedBySystem{}},
+      {"a position", WindowSpec{.position = at}, PlacedAt{at}},
+      {"centred", WindowSpec{.center = true}, Centered{}},
+      {"centred with a position", WindowSpec{.position = at, .center = true}, Centered{}},
+  };
+  for (const auto& c : cases) {
+    auto g = windowGeometry(c.windowSpec);
+    ASSERT_TRUE(g.ok()) << c.name;
+    EXPECT_EQ(g->placement, c.expected) << c.name;
+  }
+}
+
 TEST(WindowSwitches, AWindowThatCannotTakeFocusIsNotGivenItAtCreation) {
   EXPECT_TRUE(windowSwitches(WindowSpec{}).focus);
   EXPECT_FALSE(windowSwitches(WindowSpec{.switches = {.focus = true, .focusable = false}}).focus);

@@ -23,18 +23,17 @@ std::set<std::string> nulSeparated(const std::string& text) {
 TEST(OpenWithDefaultApp, TheHandlerGetsTheAddressAloneAndTheEnvironmentOfOurLaunch) {
   namespace fs = std::filesystem;
   process_test::TempDir tmp;
-  const auto launch = nulSeparated(process_test::readFile("/proc/self/environ"));
-  // A handler of our own for a scheme of our own, found through the per-user
+  const std::set<std::string> launch(process_test::kEnvironmentAtStart.begin(),
+                                     process_test::kEnvironmentAtStart.end());
+  // The probe as the handler of a scheme of our own, found through the per-user
   // directories that GIO reads on its first use, which is this one.
   fs::create_directories(tmp / "data/applications");
   fs::create_directories(tmp / "config");
   const fs::path record = tmp / "record";
-  process_test::writeScript(tmp / "handler", "cat /proc/$$/environ > '" + record.string() + ".env'\n" +
-                                                 "printf '%s\\0' \"$@\" > '" + record.string() + ".tmp'\n" + "mv '" +
-                                                 record.string() + ".tmp' '" + record.string() + "'");
   process_test::writeFile(tmp / "data/applications/webshell-probe.desktop",
-                          "[Desktop Entry]\nType=Application\nName=Probe\nExec=" + (tmp / "handler").string() +
-                              " %u\nMimeType=x-scheme-handler/webshell-probe;\n");
+                          "[Desktop Entry]\nType=Application\nName=Probe\nExec=" + process_test::probePath() +
+                              " --to " + record.string() +
+                              " environment %u\nMimeType=x-scheme-handler/webshell-probe;\n");
   process_test::writeFile(tmp / "config/mimeapps.list",
                           "[Default Applications]\nx-scheme-handler/webshell-probe=webshell-probe.desktop\n");
   ::setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
@@ -45,9 +44,9 @@ TEST(OpenWithDefaultApp, TheHandlerGetsTheAddressAloneAndTheEnvironmentOfOurLaun
   auto opened = webshell::gtk::openWithDefaultApp(address);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
   ASSERT_TRUE(process_test::eventually([&] { return fs::exists(record); }));
-  EXPECT_EQ(process_test::readFile(record), address + std::string(1, '\0'));
+  EXPECT_EQ(process_test::readFile(record.string() + ".args"), address + std::string(1, '\0'));
   // GIO adds what it says about the launch itself; everything else is ours.
-  auto got = nulSeparated(process_test::readFile(record.string() + ".env"));
+  auto got = nulSeparated(process_test::readFile(record));
   std::erase_if(got, [](const std::string& e) { return e.starts_with("GIO_LAUNCHED_DESKTOP_FILE"); });
   EXPECT_EQ(got, launch);
 }

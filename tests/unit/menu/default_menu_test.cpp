@@ -101,7 +101,6 @@ TEST(DefaultMenu, EverythingIsEnabledAndNothingAutoEnables) {
     for (const auto& entry : s.items) {
       if (const auto* item = std::get_if<StandardItem>(&entry)) {
         EXPECT_TRUE(item->enabled) << item->text.shown();
-        EXPECT_EQ(item->action, actionFor(item->kind));
       }
     }
   }

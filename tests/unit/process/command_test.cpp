@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <sstream>
 
 #include "process_fixture.hpp"
 #include "webshell/threads.hpp"
@@ -104,14 +105,13 @@ TEST(Command, RelativeDirectoryIsTakenFromOurWorkingDirectoryAtStart) {
   EXPECT_EQ(got.out, std::vector<std::string>{fs::canonical(tmp / "pelmo").string()});
 }
 
-// What the kernel keeps of the environment a process was executed with.
-std::set<std::string> execEnvironment(const std::string& nulSeparated) {
+std::set<std::string> environmentSet(const std::string& nulSeparated) {
   auto parts = splitNul(nulSeparated);
   return {parts.begin(), parts.end()};
 }
 
 TEST(Command, ChildGetsTheEnvironmentOfOurLaunchWhateverWeSetSince) {
-  const auto launch = execEnvironment(readFile("/proc/self/environ"));
+  const std::set<std::string> launch(kEnvironmentAtStart.begin(), kEnvironmentAtStart.end());
   auto some = std::find_if(launch.begin(), launch.end(), [](const std::string& e) { return !e.starts_with("PATH="); });
   ASSERT_NE(some, launch.end());
   const std::string someName = some->substr(0, some->find('='));
@@ -119,14 +119,14 @@ TEST(Command, ChildGetsTheEnvironmentOfOurLaunchWhateverWeSetSince) {
   ::setenv("WEBSHELL_PROBE", "a value = with spaces", 1);
   ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
   ::unsetenv(someName.c_str());
-  auto started = wp::Command("cat").arg("/proc/self/environ").start();
+  auto started = wp::Command(probePath()).arg("environment").start();
   ::unsetenv("WEBSHELL_PROBE");
   ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
   ::setenv(someName.c_str(), someValue.c_str(), 1);
   ASSERT_TRUE(started.ok()) << started.error().message;
 
   auto got = collect(started->events);
-  EXPECT_EQ(execEnvironment(joined(got.out)), launch);
+  EXPECT_EQ(environmentSet(joined(got.out)), launch);
 }
 
 TEST(Command, StandardInputReachesEndOfFileWhenTheHandleIsDropped) {
@@ -164,7 +164,7 @@ TEST(Command, ChildStartsWithDefaultSigpipeAndNothingBlockedThoughWeIgnoreAndBlo
   ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &oldMask), 0);
 
   // Read by the program itself, not by a shell that might reset them.
-  auto status = wp::Command("grep").args({"-E", "^Sig(Ign|Blk):", "/proc/self/status"}).start();
+  auto status = wp::Command(probePath()).arg("signals").start();
   // `yes` dies of SIGPIPE silently; with SIGPIPE ignored it would complain
   // about a broken pipe on standard error.
   auto pipeline = sh("yes | head -n 1 >/dev/null").start();
@@ -175,14 +175,10 @@ TEST(Command, ChildStartsWithDefaultSigpipeAndNothingBlockedThoughWeIgnoreAndBlo
   ASSERT_TRUE(pipeline.ok()) << pipeline.error().message;
   auto got = collect(status->events);
   ASSERT_EQ(got.out.size(), 2u) << joined(got.out);
-  for (const auto& line : got.out) {
-    auto mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
-    if (line.starts_with("SigBlk")) {
-      EXPECT_EQ(mask, 0u) << line;
-    } else {
-      EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << line;
-    }
-  }
+  EXPECT_EQ(got.out[0], "blocked:");
+  ASSERT_TRUE(got.out[1].starts_with("ignored:")) << got.out[1];
+  std::istringstream ignored(got.out[1].substr(std::strlen("ignored:")));
+  for (int sig; ignored >> sig;) EXPECT_NE(sig, SIGPIPE) << got.out[1];
   EXPECT_EQ(collect(pipeline->events).err, std::vector<std::string>{});
 }
 
@@ -206,8 +202,7 @@ TEST(Command, OnlyTheThreeStandardDescriptorsReachTheChild) {
   int leakedPipe[2];
   ASSERT_GE(leaked, 0);
   ASSERT_EQ(::pipe(leakedPipe), 0);
-  // The trailing `:` keeps the shell from exec'ing ls, so $$ is the shell.
-  auto started = sh("ls /proc/$$/fd; :").start();
+  auto started = wp::Command(probePath()).arg("descriptors").start();
   ::close(leaked);
   ::close(leakedPipe[0]);
   ::close(leakedPipe[1]);
@@ -294,7 +289,7 @@ TEST(Command, FloodOnBothStreamsIsDrainedWhenNobodyListens) {
     pid = started->child.pid();
   }
   EXPECT_TRUE(eventually([&] { return fs::exists(tmp / "done"); }, 60s)) << "the child was blocked";
-  EXPECT_TRUE(reaped(pid)) << "state " << processState(pid);
+  EXPECT_TRUE(reaped(pid)) << "the child is " << processState(pid);
 }
 
 TEST(Command, FloodOnBothStreamsArrivesWholeWhenSomeoneListens) {
@@ -354,7 +349,7 @@ TEST(Command, DroppingBothHandlesLeavesTheChildRunningAndItIsReaped) {
     ASSERT_TRUE(started.ok()) << started.error().message;
     pid = started->child.pid();
   }
-  EXPECT_NE(processState(pid), 0);
+  EXPECT_NE(processState(pid), ProcessState::Gone);
   EXPECT_TRUE(eventually([&] { return fs::exists(tmp / "alive"); })) << "the child was stopped";
   EXPECT_TRUE(reaped(pid));
 }

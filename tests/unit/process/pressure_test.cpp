@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bridge/channels.hpp"
+#include "core/state/channels.hpp"
 #include "process/shell_operations.hpp"
 #include "process_fixture.hpp"
 

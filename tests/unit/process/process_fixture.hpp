@@ -1,15 +1,18 @@
 #pragma once
 
-// Small helpers for tests whose children are /bin/sh scripts.
+// Small helpers for tests whose children are /bin/sh scripts or the probe.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "webshell/process.hpp"
+
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace process_test {
 
@@ -120,17 +125,46 @@ bool eventually(Predicate done, std::chrono::milliseconds timeout = 20s) {
   return true;
 }
 
-// The one-letter state of a process ('Z' for a zombie), or 0 once it is gone.
-inline char processState(pid_t pid) {
-  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  auto close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
-  return stat[close + 2];
+enum class ProcessState { Running, Zombie, Gone };
+
+inline std::ostream& operator<<(std::ostream& out, ProcessState state) {
+  switch (state) {
+    case ProcessState::Running:
+      return out << "running";
+    case ProcessState::Zombie:
+      return out << "zombie";
+    case ProcessState::Gone:
+      return out << "gone";
+  }
+  return out;
+}
+
+// Gone once it has been reaped; a zombie still has its pid. The peek at an
+// exit leaves it for the facility's own waiter to collect.
+inline ProcessState processState(pid_t pid) {
+  if (::kill(pid, 0) == -1 && errno == ESRCH) return ProcessState::Gone;
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+    return ProcessState::Zombie;
+  }
+  return ProcessState::Running;
 }
 
 inline bool reaped(pid_t pid) {
-  return eventually([pid] { return processState(pid) == 0; });
+  return eventually([pid] { return processState(pid) == ProcessState::Gone; });
 }
+
+// The probe program of this folder, which reports its own state.
+inline std::string probePath() { return WEBSHELL_PROCESS_PROBE; }
+
+// Our environment as the process was started with it, copied before main
+// runs and so before any test sets or unsets a variable.
+inline std::vector<std::string> environmentAtStart() {
+  std::vector<std::string> entries;
+  for (char** e = environ; e && *e; ++e) entries.emplace_back(*e);
+  return entries;
+}
+inline const std::vector<std::string> kEnvironmentAtStart = environmentAtStart();
 
 // True when this process has no child at all, not even a zombie.
 inline bool noChildren() {

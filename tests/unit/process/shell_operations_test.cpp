@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bridge/channels.hpp"
+#include "core/state/channels.hpp"
 #include "process/shell_operations.hpp"
 #include "process_fixture.hpp"
 
@@ -333,7 +333,7 @@ TEST_F(ShellOperations, SpawnedChildrenAreTrackedAndStoppedAtExitButTheProgramsO
   shell.stopTracked();
   EXPECT_TRUE(reaped(webPid));
   EXPECT_TRUE(shell.trackedPids().empty());
-  EXPECT_NE(processState(own->child.pid()), 0) << "the program's own child was stopped";
+  EXPECT_NE(processState(own->child.pid()), ProcessState::Gone) << "the program's own child was stopped";
   ASSERT_TRUE(own->child.kill().ok());
 }
 

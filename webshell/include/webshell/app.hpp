@@ -125,11 +125,6 @@ class Facility {
   virtual void onExit(const AppHandle& /*app*/) {}
 };
 
-// A command of the application's own, which web content sends by its name (a
-// name without ':'; see bridge.hpp). Runs on the main thread; replies exactly
-// once, now or later. The invocation's operation is the command's name.
-using CommandHandler = std::function<void(const AppHandle&, const Invocation&, Reply)>;
-
 // Called once on the main thread after the configured windows exist.
 using SetupHook = std::function<Result<void>(App&)>;
 
@@ -170,9 +165,11 @@ class Builder {
 
   Builder& facility(std::unique_ptr<Facility> facility);
   Builder& setup(SetupHook hook);
-  // Registers an application command. Commands that nobody registered are
-  // answered "Command <name> not found".
-  Builder& command(std::string name, CommandHandler handler);
+  // Registers a command of the application's own, which web content sends by
+  // its name (a name without ':'; see bridge.hpp); the invocation's operation
+  // is the command's name. Commands that nobody registered are answered
+  // "Command <name> not found".
+  Builder& command(std::string name, OperationHandler handler);
   // The platform backend; required. A program hands over the one it links
   // (webshell/backend.hpp), a test one of its own.
   Builder& runtime(RuntimeFactory factory);

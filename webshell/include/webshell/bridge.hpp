@@ -153,13 +153,33 @@ using BridgeRequest = std::variant<GroupOperationRequest, ChannelCollectRequest,
 std::string notAllowedText(std::string_view command);  // "Command <c> not allowed by ACL"
 std::string notFoundText(std::string_view command);    // "Command <c> not found"
 
+// A frame inside the page, as the web engine records it, for a message that
+// such a frame posted. Its origin is the engine's security origin: scheme,
+// host, and the port, 0 for the scheme's default; an opaque origin (a
+// sandboxed frame) has an empty scheme.
+struct SubFrame {
+  std::string address;  // the frame's current address
+  std::string originScheme;
+  std::string originHost;
+  std::uint16_t originPort = 0;
+};
+
 // One message as the backend received it, on both sides of the seam.
 struct BridgeMessage {
   std::string windowLabel;
   std::string webviewLabel;
   std::string pageUrl;  // the web view's own record of the page's address, never the page's word
   std::string body;     // the text as posted
+  // Set when a frame other than the page's top frame posted it.
+  std::optional<SubFrame> subFrame;
 };
+
+// The origin of one message. The top frame's is the page's (requestOrigin
+// of pageUrl). A sub-frame's is its own, never the page's: from its
+// security origin, with the frame's address standing for it when the two
+// agree on scheme, host and port (so that a pattern's path can match);
+// an opaque origin is remote.
+[[nodiscard]] RequestOrigin messageOrigin(const BridgeMessage& message, const OriginRules& rules);
 
 // The answer to one message, ready for the platform: a JSON text that the
 // page's pending result resolves with, or a refusal text that it rejects with.
@@ -207,7 +227,8 @@ struct BridgeDecisionInputs {
 // with what was wrong); the origin; findGrants; then a group operation passes
 // with grants and the channel collection always, an application command from
 // own content goes to the handler unchecked unless the policy checks them,
-// and everything else needs grants. Refusals carry notAllowedText.
+// and everything else needs grants. Refusals carry notAllowedText. The
+// origin is messageOrigin's.
 [[nodiscard]] BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& inputs, const BridgeMessage& message);
 
 // --- Catalogue --------------------------------------------------------------

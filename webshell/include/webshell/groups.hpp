@@ -27,14 +27,18 @@ struct Invocation {
 
 using Reply = std::function<void(Result<nlohmann::json>)>;
 
+// What serves a request: an operation group, or a command of the
+// application's own. Runs on the main thread; replies exactly once, now or
+// later.
+using OperationHandler = std::function<void(const AppHandle&, const Invocation&, Reply)>;
+
 // A named set of operations that web content can ask for over the bridge, and
 // the scripts the group puts into every page.
 struct OperationGroup {
   std::string name;
   std::vector<std::string> operations;
   std::vector<std::string_view> pageScripts;
-  // Runs on the main thread. Replies exactly once, now or later.
-  std::function<void(const AppHandle&, const Invocation&, Reply)> invoke;
+  OperationHandler invoke;
 };
 
 }  // namespace webshell

@@ -114,9 +114,11 @@ struct AboutDetails {
   std::optional<RgbaImage> icon{};
 };
 
+// What a standard item is, and so the system action it performs when chosen.
+// None of these reaches the program as an event.
 enum class StandardItemKind {
-  About,
-  Services,
+  About,     // the About panel
+  Services,  // a submenu the system fills
   Hide,
   HideOthers,
   Quit,
@@ -132,31 +134,9 @@ enum class StandardItemKind {
   Zoom,
 };
 
-// What the system does when a standard item is chosen. None of these reaches
-// the program as an event.
-enum class SystemAction {
-  ShowAboutPanel,
-  ServicesMenu,  // a submenu the system fills
-  Hide,
-  HideOtherApplications,
-  Terminate,
-  PerformClose,
-  Undo,
-  Redo,
-  Cut,
-  Copy,
-  Paste,
-  SelectAll,
-  ToggleFullScreen,
-  PerformMiniaturize,
-  PerformZoom,
-};
-
-SystemAction actionFor(StandardItemKind kind);
-
-// The AppKit selector that carries the action through the responder chain;
-// empty for the Services submenu, which has none.
-std::string_view macSelector(SystemAction action);
+// The AppKit selector that carries the kind's action through the responder
+// chain; empty for the Services submenu, which has none.
+std::string_view macSelector(StandardItemKind kind);
 
 struct Separator {
   std::string id;
@@ -169,14 +149,13 @@ struct StandardItem {
   MnemonicText text;
   std::optional<Accelerator> accelerator;
   bool enabled = true;
-  SystemAction action;
   std::optional<AboutDetails> about;  // About only
 
   static Result<StandardItem> make(StandardItemKind kind, MnemonicText text,
                                    std::optional<Accelerator> accelerator = std::nullopt);
 };
 
-// The selector an item sends: as macSelector(item.action), except that an
+// The selector an item sends: as macSelector(item.kind), except that an
 // About item with details opens the panel with options built from them.
 std::string_view macSelector(const StandardItem& item);
 

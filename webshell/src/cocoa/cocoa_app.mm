@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+using webshell::cocoa::activateApplication;
 using webshell::cocoa::ApplicationEvents;
 using webshell::cocoa::guarded;
 
@@ -23,7 +24,7 @@ using webshell::cocoa::guarded;
   guarded("the application's launch", [&] {
     // Started from a terminal rather than from the bundle, the application
     // would otherwise open behind the terminal.
-    [NSApp activateIgnoringOtherApps:YES];
+    activateApplication();
     if (events.onLaunched) events.onLaunched();
   });
 }
@@ -47,6 +48,14 @@ using webshell::cocoa::guarded;
   std::_Exit(stopped ? status : 0);
 }
 
+// Restorable state is coded securely (macOS 12 asks, and from 14 on logs a
+// warning at every launch when the delegate does not answer). The
+// application keeps no state of its own to restore.
+- (BOOL)applicationSupportsSecureRestorableState:(NSApplication*)app {
+  (void)app;
+  return YES;
+}
+
 // The core counts the windows and asks to exit when the last one has gone.
 - (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender {
   (void)sender;
@@ -68,6 +77,9 @@ void runPosted(void* context) noexcept {
 Application::Application(ApplicationEvents events) {
   NSApplication* app = [NSApplication sharedApplication];
   [app setActivationPolicy:NSApplicationActivationPolicyRegular];
+  // One window has no use for tabs; before the first window, or AppKit adds
+  // its tab items to the View and Window menus.
+  [NSWindow setAllowsAutomaticWindowTabbing:NO];
   delegate_ = [[WebshellAppDelegate alloc] init];
   delegate_->events = std::move(events);
   delegate_->status = 0;

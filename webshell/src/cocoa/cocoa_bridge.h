@@ -32,6 +32,10 @@ void sendReply(BridgeReplyHandler handler, const BridgeReply& reply);
 // page's promise when the block is released without a call.
 BridgeResponder responderFor(BridgeReplyHandler handler);
 
+// What the core needs of the frame that posted a message: nothing for the
+// page's top frame; a sub-frame's address and security origin otherwise.
+std::optional<SubFrame> subFrameOf(WKFrameInfo* frame);
+
 // Where one window's messages go.
 struct BridgeEndpoint {
   std::string label;

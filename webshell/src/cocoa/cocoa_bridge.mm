@@ -1,5 +1,6 @@
 #include "cocoa/cocoa_bridge.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -30,10 +31,24 @@ BridgeResponder responderFor(BridgeReplyHandler handler) {
       [held](const BridgeReply& reply) { held->useOnce([&](BridgeReplyHandler block) { sendReply(block, reply); }); };
 }
 
+std::optional<SubFrame> subFrameOf(WKFrameInfo* frame) {
+  // A message without a frame counts as one from a frame of no origin.
+  if ([frame isMainFrame]) return std::nullopt;
+  WKSecurityOrigin* origin = [frame securityOrigin];
+  const NSInteger port = [origin port];
+  return SubFrame{
+      .address = toStdString([[[frame request] URL] absoluteString]),
+      .originScheme = toStdString([origin protocol]),
+      .originHost = toStdString([origin host]),
+      .originPort = port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : std::uint16_t{0},
+  };
+}
+
 void receiveBridgeMessage(const BridgeEndpoint& endpoint, WKScriptMessage* message, BridgeReplyHandler handler) {
   if (!endpoint.deliver) return;
   // The origin comes from the web view's own record of its address, never
-  // from the message.
+  // from the message; the handler is visible to every frame, so a frame's
+  // own facts go with it, and the core judges it by them.
   std::optional<std::string> page = endpoint.pageAddress ? endpoint.pageAddress() : std::nullopt;
   if (!page) return;
   endpoint.deliver(
@@ -42,6 +57,7 @@ void receiveBridgeMessage(const BridgeEndpoint& endpoint, WKScriptMessage* messa
           .webviewLabel = endpoint.label,
           .pageUrl = std::move(*page),
           .body = messageBodyText([message body]),
+          .subFrame = subFrameOf([message frameInfo]),
       },
       responderFor(handler));
 }

@@ -67,7 +67,7 @@ NSMenuItem* renderItem(const StandardItem& model) {
   NSString* title = toNSString(model.text.shown());
   NSString* key = model.accelerator ? toNSString(model.accelerator->keyEquivalent()) : @"";
 
-  if (model.action == SystemAction::ServicesMenu) {
+  if (model.kind == StandardItemKind::Services) {
     NSMenuItem* holder = newItem(title, nullptr, key);
     NSMenu* services = newMenu(title, false);
     [holder setSubmenu:services];

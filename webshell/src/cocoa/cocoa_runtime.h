@@ -3,6 +3,7 @@
 // The runtime on AppKit and WKWebView: the seam's calls translated into
 // AppKit's and WebKit's, and their events into the core's callbacks.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,14 +31,10 @@ class CocoaRuntime final : public Runtime {
   void quit(int status) override;
 
   Result<void> createWindow(const NativeWindowParams& params) override;
-  Result<void> setTitle(std::string_view label, std::string_view title) override;
-  Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) override;
-  Result<void> setSize(std::string_view label, LogicalSize size) override;
-  Result<void> closeWindow(std::string_view label) override;
   Result<void> reloadWebview(std::string_view label) override;
   Result<WindowState> windowState(std::string_view label) override;
   Result<void> changeWindow(std::string_view label, const WindowChange& change) override;
-  Result<void> printWebview(std::string_view label) override;
+  Result<void> printWebview(std::string_view label, std::function<void()> closed) override;
 
   Result<void> installMenu(const Menu& menu) override;
   Result<void> setWindowsMenu(const Submenu& submenu) override;
@@ -59,15 +56,17 @@ class CocoaRuntime final : public Runtime {
     WebshellBridgeHandler* bridgeHandler = nil;
     // macOS draws no icon for a window: carried, never shown.
     std::optional<RgbaImage> icon;
-    // A print panel is open, or about to open; the delegate of the last one.
-    bool printing = false;
+    // The delegate of the last print panel.
     WebshellPrintDelegate* printDelegate = nil;
   };
 
   explicit CocoaRuntime(RuntimeOptions options);
   NativeWindow* find(std::string_view label);
+  // As find, with the one error the window operations give for a label they
+  // do not know.
+  Result<NativeWindow*> live(std::string_view label);
   void windowClosed(const std::string& label);
-  void startPrint(const std::string& label);
+  void startPrint(const std::string& label, std::function<void()> closed);
 
   RuntimeOptions options_;
   std::thread::id mainThread_;

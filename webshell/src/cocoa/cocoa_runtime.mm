@@ -6,20 +6,6 @@
 #include "webshell/bridge.hpp"
 
 namespace webshell::cocoa {
-namespace {
-
-SchemeResolver resolverFrom(const RuntimeCallbacks& callbacks) {
-  return [resolve = callbacks.onSchemeRequest](std::string_view address) {
-    if (resolve) return resolve(address);
-    SchemeResponse none;
-    none.status = 500;
-    none.contentType = "text/plain";
-    none.errorBody = "no resolver for the private scheme";
-    return none;
-  };
-}
-
-}  // namespace
 
 Result<std::unique_ptr<CocoaRuntime>> CocoaRuntime::create(RuntimeOptions options) {
   @autoreleasepool {
@@ -45,7 +31,7 @@ CocoaRuntime::CocoaRuntime(RuntimeOptions options)
             if (options_.callbacks.onExitRequested) options_.callbacks.onExitRequested(0);
           },
   });
-  schemeHandler_ = [[WebshellSchemeHandler alloc] initWithResolver:resolverFrom(options_.callbacks)];
+  schemeHandler_ = [[WebshellSchemeHandler alloc] initWithResolver:options_.callbacks.onSchemeRequest];
 }
 
 CocoaRuntime::~CocoaRuntime() = default;
@@ -54,18 +40,33 @@ bool CocoaRuntime::isMainThread() const { return std::this_thread::get_id() == m
 
 void CocoaRuntime::post(std::function<void()> work) { Application::post(std::move(work)); }
 
-int CocoaRuntime::run() { return application_->run(); }
+// As around NSApplicationMain: for what the launch makes before the loop's
+// own pools.
+int CocoaRuntime::run() {
+  @autoreleasepool {
+    return application_->run();
+  }
+}
 
-void CocoaRuntime::quit(int status) { application_->stop(status); }
+void CocoaRuntime::quit(int status) {
+  @autoreleasepool {
+    application_->stop(status);
+  }
+}
 
 CocoaRuntime::NativeWindow* CocoaRuntime::find(std::string_view label) {
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
+Result<CocoaRuntime::NativeWindow*> CocoaRuntime::live(std::string_view label) {
+  NativeWindow* w = find(label);
+  if (!w) return windowNotFound(label);
+  return w;
+}
+
 Result<void> CocoaRuntime::createWindow(const NativeWindowParams& params) {
   @autoreleasepool {
-    if (find(params.label)) return Error{"a window labelled " + params.label + " exists"};
     NSURL* start = [NSURL URLWithString:toNSString(params.startUrl)];
     if (!start) return Error{"the window " + params.label + " cannot load \"" + params.startUrl + "\": not an address"};
 
@@ -105,6 +106,9 @@ Result<void> CocoaRuntime::createWindow(const NativeWindowParams& params) {
     native->webView =
         makeWebView([[window contentView] bounds], configuration, params.webview, native->navigationDelegate);
     [window setContentView:native->webView];
+    // Editing actions go to the first responder: the page, from the start
+    // (AppKit leaves the window itself there otherwise).
+    [window makeFirstResponder:native->webView];
     [native->webView loadRequest:[NSURLRequest requestWithURL:start]];
 
     windows_.emplace(label, std::move(native));
@@ -129,90 +133,57 @@ void CocoaRuntime::windowClosed(const std::string& label) {
   if (options_.callbacks.onWindowDestroyed) options_.callbacks.onWindowDestroyed(label);
 }
 
-Result<void> CocoaRuntime::setTitle(std::string_view label, std::string_view title) {
-  @autoreleasepool {
-    NativeWindow* w = find(label);
-    if (!w) return Error{"window not found: " + std::string(label)};
-    cocoa::setTitle(w->window.window, title);
-    return success();
-  }
-}
-
-Result<void> CocoaRuntime::setMinSize(std::string_view label, std::optional<LogicalSize> size) {
-  NativeWindow* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
-  setContentMinSize(w->window.window, size);
-  return success();
-}
-
-Result<void> CocoaRuntime::setSize(std::string_view label, LogicalSize size) {
-  NativeWindow* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
-  setContentSize(w->window.window, size);
-  return success();
-}
-
-Result<void> CocoaRuntime::closeWindow(std::string_view label) {
-  @autoreleasepool {
-    NativeWindow* w = find(label);
-    if (!w) return Error{"window not found: " + std::string(label)};
-    // Held here through its own close, which forgets the record.
-    NSWindow* window = w->window.window;
-    [window close];
-    return success();
-  }
-}
-
 Result<void> CocoaRuntime::reloadWebview(std::string_view label) {
   @autoreleasepool {
-    NativeWindow* w = find(label);
-    if (!w) return Error{"window not found: " + std::string(label)};
+    auto w = live(label);
+    if (!w) return w.error();
     // After the content process has ended, WebKit starts a new one.
-    [w->webView reload];
+    [(*w)->webView reload];
     return success();
   }
 }
 
 Result<WindowState> CocoaRuntime::windowState(std::string_view label) {
   @autoreleasepool {
-    NativeWindow* w = find(label);
-    if (!w) return Error{"window not found: " + std::string(label)};
-    return windowStateOf(w->window.window);
+    auto w = live(label);
+    if (!w) return w.error();
+    return windowStateOf((*w)->window.window);
   }
 }
 
 Result<void> CocoaRuntime::changeWindow(std::string_view label, const WindowChange& change) {
   @autoreleasepool {
-    NativeWindow* w = find(label);
-    if (!w) return Error{"window not found: " + std::string(label)};
+    auto w = live(label);
+    if (!w) return w.error();
+    // Held here through a close, which forgets the record.
+    WebshellWindow* window = (*w)->window.window;
     if (const auto* zoom = std::get_if<SetWebviewZoom>(&change)) {
-      [w->webView setPageZoom:zoom->factor];
+      [(*w)->webView setPageZoom:zoom->factor];
     } else {
-      applyWindowChange(w->window.window, change);
+      applyWindowChange(window, change);
     }
     return success();
   }
 }
 
-Result<void> CocoaRuntime::printWebview(std::string_view label) {
-  NativeWindow* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
-  if (w->printing) return Error{"a print dialog is open for this window already"};
-  w->printing = true;
+Result<void> CocoaRuntime::printWebview(std::string_view label, std::function<void()> closed) {
+  auto w = live(label);
+  if (!w) return w.error();
   // From the loop, once the page has had its answer.
-  Application::post([this, name = std::string(label)] { startPrint(name); });
+  Application::post(
+      [this, name = std::string(label), closed = std::move(closed)]() mutable { startPrint(name, std::move(closed)); });
   return success();
 }
 
-void CocoaRuntime::startPrint(const std::string& label) {
+void CocoaRuntime::startPrint(const std::string& label, std::function<void()> closed) {
   NativeWindow* w = find(label);
   if (!w) return;
-  w->printDelegate = startPrinting(w->webView, w->window.window, [this, label] {
+  w->printDelegate = startPrinting(w->webView, w->window.window, [this, label, closed] {
     // The window may have gone while the panel was open. (The delegate,
     // which is running this, stays until the next print or the window goes.)
-    if (NativeWindow* still = find(label)) still->printing = false;
+    if (find(label) && closed) closed();
   });
-  if (!w->printDelegate) w->printing = false;
+  if (!w->printDelegate && closed) closed();
 }
 
 Result<void> CocoaRuntime::installMenu(const Menu& menu) {
@@ -223,11 +194,24 @@ Result<void> CocoaRuntime::installMenu(const Menu& menu) {
   }
 }
 
-Result<void> CocoaRuntime::setWindowsMenu(const Submenu& submenu) { return registerWindowsMenu(menu_, submenu); }
+// The core registers these during the build, before the loop has a pool.
+Result<void> CocoaRuntime::setWindowsMenu(const Submenu& submenu) {
+  @autoreleasepool {
+    return registerWindowsMenu(menu_, submenu);
+  }
+}
 
-Result<void> CocoaRuntime::setHelpMenu(const Submenu& submenu) { return registerHelpMenu(menu_, submenu); }
+Result<void> CocoaRuntime::setHelpMenu(const Submenu& submenu) {
+  @autoreleasepool {
+    return registerHelpMenu(menu_, submenu);
+  }
+}
 
-Result<void> CocoaRuntime::setServicesMenu(const StandardItem& item) { return registerServicesMenu(menu_, item); }
+Result<void> CocoaRuntime::setServicesMenu(const StandardItem& item) {
+  @autoreleasepool {
+    return registerServicesMenu(menu_, item);
+  }
+}
 
 std::string CocoaRuntime::runningAppName() const {
   @autoreleasepool {

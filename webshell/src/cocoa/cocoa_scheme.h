@@ -36,6 +36,4 @@ void answerSchemeTask(id<WKURLSchemeTask> task, const SchemeResponse& answer, co
   NSHashTable* live_;
 }
 - (instancetype)initWithResolver:(webshell::cocoa::SchemeResolver)resolver;
-// Tasks started and neither answered in full nor stopped.
-- (NSUInteger)liveTaskCount;
 @end

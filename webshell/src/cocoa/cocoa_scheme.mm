@@ -60,10 +60,6 @@ using webshell::cocoa::guarded;
   return self;
 }
 
-- (NSUInteger)liveTaskCount {
-  return [live_ count];
-}
-
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)task {
   (void)webView;
   guarded("the private scheme", [&] {

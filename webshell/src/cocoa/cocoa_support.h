@@ -12,8 +12,10 @@
 
 #import <AppKit/AppKit.h>
 
+// Checked against GNUstep, the fills for what it lacks next to the SDK come
+// from the check builds' include path; a Mac build never reads this.
 #ifdef GNUSTEP
-#include "cocoa/gnustep_compat.h"
+#include <gnustep_compat.h>
 #endif
 
 #include <Block.h>
@@ -38,6 +40,17 @@ inline NSString* toNSString(std::string_view text) {
 // surrogate (a page's string can hold one) has no UTF-8 form and becomes
 // U+FFFD, as the web engine itself converts it.
 std::string toStdString(NSString* text);
+
+// Sends a message without arguments, or with one BOOL, when the object
+// answers it: for methods newer than the oldest SDK the backend builds
+// against (11), which an older SDK does not declare and ARC would then
+// refuse. False, without a call, when the object does not answer.
+bool sendIfAnswered(id object, SEL selector);
+bool sendIfAnswered(id object, SEL selector, BOOL argument);
+
+// Brings the application to the front: activate where macOS has it (14),
+// which ignores activateIgnoringOtherApps:, and the older call before.
+void activateApplication();
 
 // A block that WebKit handed over, kept past the call that gave it and
 // called at most once. The holder releases it, called or not; under ARC the

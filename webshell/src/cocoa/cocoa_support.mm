@@ -51,4 +51,36 @@ std::string toStdString(NSString* text) {
   return out;
 }
 
+namespace {
+
+// The method's implementation as the function type it has (through the
+// generic function pointer, the one cast between function types that is
+// well defined).
+template <class Function>
+Function implementationOf(id object, SEL selector) {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>([object methodForSelector:selector]));
+}
+
+}  // namespace
+
+bool sendIfAnswered(id object, SEL selector) {
+  if (![object respondsToSelector:selector]) return false;
+  implementationOf<void (*)(id, SEL)>(object, selector)(object, selector);
+  return true;
+}
+
+bool sendIfAnswered(id object, SEL selector, BOOL argument) {
+  if (![object respondsToSelector:selector]) return false;
+  implementationOf<void (*)(id, SEL, BOOL)>(object, selector)(object, selector, argument);
+  return true;
+}
+
+void activateApplication() {
+  NSApplication* app = [NSApplication sharedApplication];
+  if (@available(macOS 14.0, *)) {
+    if (sendIfAnswered(app, @selector(activate))) return;
+  }
+  [app activateIgnoringOtherApps:YES];
+}
+
 }  // namespace webshell::cocoa

@@ -6,7 +6,6 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "cocoa/cocoa_bridge.h"
 #include "cocoa/cocoa_navigation.h"
@@ -35,9 +34,6 @@ WKWebViewConfiguration* makeConfiguration(const WebViewSettings& settings, std::
 // the switch (13.3); earlier versions offer none without a private setting.
 WKWebView* makeWebView(NSRect frame, WKWebViewConfiguration* configuration, const WebViewSettings& settings,
                        WebshellNavigationDelegate* navigationDelegate);
-
-// Starts loading the address; fails when it is not one.
-Result<void> loadAddress(WKWebView* webView, std::string_view address);
 
 // The address of the page the web view shows, by its own record.
 std::string pageAddressOf(WKWebView* webView);

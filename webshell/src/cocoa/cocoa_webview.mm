@@ -39,17 +39,12 @@ WKWebView* makeWebView(NSRect frame, WKWebViewConfiguration* configuration, cons
   [webView setNavigationDelegate:navigationDelegate];
   if (settings.userAgent) [webView setCustomUserAgent:toNSString(*settings.userAgent)];
   if (settings.developerExtras) {
-    if (@available(macOS 13.3, *)) [webView setInspectable:YES];
+    // Not declared before the 13.3 SDK: sent by selector, so that any SDK
+    // from 11 on builds this.
+    if (@available(macOS 13.3, *)) sendIfAnswered(webView, @selector(setInspectable:), YES);
   }
   [webView setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   return webView;
-}
-
-Result<void> loadAddress(WKWebView* webView, std::string_view address) {
-  NSURL* url = [NSURL URLWithString:toNSString(address)];
-  if (!url) return Error{"the web view cannot load \"" + std::string(address) + "\": not an address"};
-  [webView loadRequest:[NSURLRequest requestWithURL:url]];
-  return success();
 }
 
 std::string pageAddressOf(WKWebView* webView) { return toStdString([[webView URL] absoluteString]); }

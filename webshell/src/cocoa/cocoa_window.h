@@ -35,9 +35,9 @@ NSWindowStyleMask styleMaskFor(const WindowSwitches& switches);
 void applyWindowSwitches(NSWindow* window, const WindowSwitches& switches);
 
 // Shows the window as the switches say, once it has its content: zoomed when
-// maximized, in front (and key when it takes focus) when visible, and then
-// full screen. A hidden window is left out of full screen, which would give
-// it a space of its own.
+// maximized, in front (and key when it takes focus: the core gives focus only
+// to a window that can take it) when visible, and then full screen. A hidden
+// window is left out of full screen, which would give it a space of its own.
 void showWindow(NSWindow* window, const WindowSwitches& switches);
 
 // A window and its delegate, which AppKit holds only weakly.
@@ -47,8 +47,9 @@ struct Window {
 };
 
 // Creates the window with its title, content size, minimum, maximum, place
-// and switches, not yet shown. onClosed runs on the main thread when the window
-// closes (its close button, performClose:, or close).
+// and switches, not yet shown; one that the system is to place is centred.
+// onClosed runs on the main thread when the window closes (its close button,
+// performClose:, or close).
 Window makeWindow(std::string_view title, const WindowGeometry& geometry, const WindowSwitches& switches,
                   std::function<void()> onClosed);
 

@@ -93,11 +93,11 @@ Window makeWindow(std::string_view title, const WindowGeometry& geometry, const 
   setTitle(made.window, title);
   setContentMinSize(made.window, geometry.minSize);
   setContentMaxSize(made.window, geometry.maxSize);
-  if (geometry.position && !geometry.center) {
-    [made.window setFrameTopLeftPoint:NSMakePoint(geometry.position->x, primaryTop() - geometry.position->y)];
+  if (const auto* at = std::get_if<PlacedAt>(&geometry.placement)) {
+    [made.window setFrameTopLeftPoint:NSMakePoint(at->outer.x, primaryTop() - at->outer.y)];
   } else {
-    // Centred when asked, and when no place is given: on macOS nothing but
-    // the application places a new window.
+    // Centred when asked, and when the system is to place it: on macOS
+    // nothing but the application places a new window.
     [made.window center];
   }
   made.delegate = [[WebshellWindowDelegate alloc] init];
@@ -129,7 +129,7 @@ void applyWindowSwitches(NSWindow* window, const WindowSwitches& switches) {
 void showWindow(NSWindow* window, const WindowSwitches& switches) {
   if (switches.maximized && ![window isZoomed]) [window zoom:nil];
   if (!switches.visible) return;
-  if (switches.focus && switches.focusable) {
+  if (switches.focus) {
     [window makeKeyAndOrderFront:nil];
   } else {
     [window orderFront:nil];
@@ -170,7 +170,13 @@ bool applyWindowChange(WebshellWindow* window, const WindowChange& change) {
   return std::visit(
       [&](const auto& c) -> bool {
         using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, SetMaxSize>) {
+        if constexpr (std::is_same_v<C, SetTitle>) {
+          setTitle(window, c.title);
+        } else if constexpr (std::is_same_v<C, SetSize>) {
+          setContentSize(window, c.size);
+        } else if constexpr (std::is_same_v<C, SetMinSize>) {
+          setContentMinSize(window, c.size);
+        } else if constexpr (std::is_same_v<C, SetMaxSize>) {
           setContentMaxSize(window, c.size);
         } else if constexpr (std::is_same_v<C, SetPosition>) {
           [window setFrameTopLeftPoint:NSMakePoint(c.outer.x, primaryTop() - c.outer.y)];
@@ -194,7 +200,7 @@ bool applyWindowChange(WebshellWindow* window, const WindowChange& change) {
             [window orderOut:nil];
           }
         } else if constexpr (std::is_same_v<C, FocusWindow>) {
-          [NSApp activateIgnoringOtherApps:YES];
+          activateApplication();
           [window makeKeyAndOrderFront:nil];
         } else if constexpr (std::is_same_v<C, StartDragging>) {
           // A press that has ended already made a click, not a drag.
@@ -206,6 +212,8 @@ bool applyWindowChange(WebshellWindow* window, const WindowChange& change) {
           [window makeFirstResponder:[window contentView]];
         } else if constexpr (std::is_same_v<C, SetWebviewZoom>) {
           return false;
+        } else if constexpr (std::is_same_v<C, CloseWindow>) {
+          [window close];
         }
         return true;
       },

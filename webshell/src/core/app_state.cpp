@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "core/bridge/channels.hpp"
-#include "core/bridge/events.hpp"
 #include "core/window_params.hpp"
 #include "webshell/fatal.hpp"
 
@@ -16,7 +14,7 @@ AppState::AppState(AppContext context, std::string schemeName)
       root_(SchemeRoot{.scheme = schemeName_, .host = "localhost", .origin = origin_}) {}
 
 Result<void> AppState::createWindow(const WindowSpec& windowSpec, const std::vector<std::string>& scripts) {
-  if (auto r = windows.checkFree(windowSpec.label); !r) return r;
+  if (auto r = windows_.checkFree(windowSpec.label); !r) return r;
   auto geometry = windowGeometry(windowSpec);
   if (!geometry) return geometry.error();
   const NativeWindowParams params{
@@ -30,7 +28,7 @@ Result<void> AppState::createWindow(const WindowSpec& windowSpec, const std::vec
       .initScripts = scripts,
   };
   if (auto r = runtime_->createWindow(params); !r) return r;
-  return windows.add({windowSpec.label, windowSpec.label});
+  return windows_.add(windowSpec.label);
 }
 
 void AppState::start() {
@@ -49,14 +47,13 @@ void AppState::start() {
 void AppState::windowDestroyed(const std::string& label) {
   webProcesses_.erase(label);
   // The window's web view goes with it, and so do its listeners and channels.
-  auto h = handle();
-  EventBus::of(h)->dropOwner(label);
-  ChannelStore::of(h)->dropOwner(label);
-  if (windows.remove(label)) requestExit(0);
+  events_.dropOwner(label);
+  channels_->dropOwner(label);
+  if (windows_.remove(label)) requestExit(0);
 }
 
 void AppState::webProcessEnded(const std::string& label, WebProcessEnd reason) {
-  if (exiting_ || !windows.contains(label)) return;
+  if (exiting_ || !windows_.contains(label)) return;
   WebProcessWatch& watch = webProcesses_[label];
   const auto action = watch.ended(reason, WebProcessWatch::Clock::now());
   if (action == WebProcessWatch::Action::Ignore) return;

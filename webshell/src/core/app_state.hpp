@@ -14,6 +14,9 @@
 #include "core/bridge/bridge_host.hpp"
 #include "core/menu/menu_registry.hpp"
 #include "core/runtime.hpp"
+#include "core/state/channels.hpp"
+#include "core/state/events.hpp"
+#include "core/state/resources.hpp"
 #include "core/state_registry.hpp"
 #include "core/web_process.hpp"
 #include "core/window_registry.hpp"
@@ -26,18 +29,21 @@ class AppState : public std::enable_shared_from_this<AppState> {
   AppState(AppContext context, std::string schemeName);
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
-  // The state behind a handle, for the framework's own code.
-  static AppState& of(const AppHandle& app) { return *app.state_; }
 
   [[nodiscard]] const AppContext& context() const { return context_; }
   [[nodiscard]] const SchemeRoot& root() const { return root_; }
   [[nodiscard]] const std::string& schemeName() const { return schemeName_; }
+
+  // The parts, in the order the builder makes them.
+  [[nodiscard]] WindowRegistry& windows() { return windows_; }
   [[nodiscard]] Runtime& runtime() const { return *runtime_; }
   [[nodiscard]] BridgeHost& bridge() const { return *bridge_; }
-
-  StateRegistry states;
-  WindowRegistry windows;
-  MenuRegistry menus;
+  [[nodiscard]] EventBus& events() { return events_; }
+  [[nodiscard]] ChannelStore& channels() const { return *channels_; }
+  [[nodiscard]] ResourceTable& resources() { return resources_; }
+  [[nodiscard]] MenuRegistry& menus() { return menus_; }
+  // The facilities' own state, by type.
+  [[nodiscard]] StateRegistry& facilityStates() { return facilityStates_; }
 
   // Set by the builder, in its order, before the event loop runs.
   void setRuntime(std::unique_ptr<Runtime> runtime) { runtime_ = std::move(runtime); }
@@ -59,12 +65,20 @@ class AppState : public std::enable_shared_from_this<AppState> {
  private:
   Result<void> createWindow(const WindowSpec& windowSpec, const std::vector<std::string>& scripts);
 
+  // First, so that it goes last: facility state may outlive everything else.
+  StateRegistry facilityStates_;
   const AppContext context_;
   const std::string schemeName_;
   const std::string origin_;  // "<scheme>://localhost"
   const SchemeRoot root_;
+  WindowRegistry windows_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<BridgeHost> bridge_;
+  EventBus events_;
+  // Shared: a ResponseChannel holds its store weakly.
+  const std::shared_ptr<ChannelStore> channels_ = std::make_shared<ChannelStore>();
+  ResourceTable resources_;
+  MenuRegistry menus_;
   std::vector<std::unique_ptr<Facility>> facilities_;
   SetupHook setup_;
   std::map<std::string, WebProcessWatch, std::less<>> webProcesses_;  // main thread

@@ -10,7 +10,7 @@
 #endif
 
 #include "core/app_state.hpp"
-#include "core/bridge/builtin_groups.hpp"
+#include "core/groups/builtin_groups.hpp"
 #include "core/guard.hpp"
 #include "webshell/app.hpp"
 #include "webshell/menu.hpp"
@@ -51,8 +51,7 @@ struct Builder::Settings {
   std::vector<std::unique_ptr<Facility>> facilities;
   SetupHook setup;
   RuntimeFactory runtimeFactory;
-  std::map<std::string, CommandHandler, std::less<>> commands;
-  bool defaultMenu = true;
+  std::map<std::string, OperationHandler, std::less<>> commands;
 };
 
 Builder::Builder() : settings_(std::make_unique<Settings>()) {}
@@ -70,7 +69,7 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
-Builder& Builder::command(std::string name, CommandHandler handler) {
+Builder& Builder::command(std::string name, OperationHandler handler) {
   settings_->commands.insert_or_assign(std::move(name), std::move(handler));
   return *this;
 }
@@ -115,7 +114,7 @@ RuntimeCallbacks callbacksFor(const std::shared_ptr<AppState>& state) {
   };
 }
 
-BridgeHost::AppCommandHandler appCommandsFrom(std::map<std::string, CommandHandler, std::less<>> commands) {
+OperationHandler appCommandsFrom(std::map<std::string, OperationHandler, std::less<>> commands) {
   auto shared = std::make_shared<const decltype(commands)>(std::move(commands));
   return [shared](const AppHandle& app, const Invocation& inv, Reply reply) {
     auto it = shared->find(inv.operation);
@@ -150,14 +149,20 @@ Result<App> Builder::build(AppContext context) && {
   state->setRuntime(std::move(rt.value()));
 
   // (c) The default application menu.
-  if (settings_->defaultMenu) {
-    auto menu = buildDefaultMenu(state->handle());
-    if (!menu) return menu.error();
-    if (auto r = installAppMenu(state->menus, state->runtime(), std::move(menu.value())); !r) return r.error();
-  }
+  auto menu = buildDefaultMenu(state->handle());
+  if (!menu) return menu.error();
+  if (auto r = installAppMenu(state->menus(), state->runtime(), std::move(menu.value())); !r) return r.error();
 
-  // (d) Built-in operation groups.
-  std::vector<OperationGroup> groups = builtinGroups();
+  // (d) Built-in operation groups, each given the parts it serves.
+  std::vector<OperationGroup> groups = builtinGroups(BuiltinParts{
+      .context = state->context(),
+      .runtime = state->runtime(),
+      .windows = state->windows(),
+      .events = state->events(),
+      .channels = state->channels(),
+      .resources = state->resources(),
+      .menus = state->menus(),
+  });
 
   // (e) Facilities, in registration order, each with its own settings.
   for (auto& f : state->facilities()) {
@@ -176,6 +181,7 @@ Result<App> Builder::build(AppContext context) && {
   if (const auto* address = std::get_if<Url>(&state->context().appConfig.content.frontendDir)) base = *address;
   auto bridge = BridgeHost::create(BridgeHost::Options{
       .policy = &state->context().permissionPolicy,
+      .channels = &state->channels(),
       .originRules = OriginRules{.schemeRoot = state->root(), .baseAddress = std::move(base), .contentSchemes = {}},
       .groups = std::move(groups),
       .appCommands = appCommandsFrom(std::move(settings_->commands)),

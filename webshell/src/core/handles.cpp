@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "core/app_state.hpp"
-#include "core/bridge/channels.hpp"
-#include "core/bridge/events.hpp"
 #include "core/window_params.hpp"
 #include "webshell/app.hpp"
 
@@ -15,18 +13,20 @@ namespace webshell {
 
 const AppContext& AppHandle::context() const { return state_->context(); }
 
-Result<std::shared_ptr<void>> AppHandle::lookupState(std::type_index type) const { return state_->states.find(type); }
+Result<std::shared_ptr<void>> AppHandle::lookupState(std::type_index type) const {
+  return state_->facilityStates().find(type);
+}
 
 bool AppHandle::registerState(std::type_index type, std::shared_ptr<void> value) const {
-  return state_->states.add(type, std::move(value));
+  return state_->facilityStates().add(type, std::move(value));
 }
 
 std::optional<Window> AppHandle::getWebviewWindow(std::string_view label) const {
-  if (!state_->windows.hasWebviewWindow(label)) return std::nullopt;
+  if (!state_->windows().contains(label)) return std::nullopt;
   return Window(state_, std::string(label));
 }
 
-std::vector<std::string> AppHandle::windowLabels() const { return state_->windows.labels(); }
+std::vector<std::string> AppHandle::windowLabels() const { return state_->windows().labels(); }
 
 void AppHandle::post(std::function<void()> work) const { state_->runtime().post(std::move(work)); }
 bool AppHandle::onMainThread() const { return state_->runtime().isMainThread(); }
@@ -52,24 +52,24 @@ Result<void> AppHandle::openAddress(const std::string& address) const {
 }
 
 Result<ResponseChannel> AppHandle::openChannel(std::string webviewLabel) const {
-  return ChannelStore::of(*this)->open(std::move(webviewLabel));
+  return state_->channels().open(std::move(webviewLabel));
 }
 
 Result<ListenerId> AppHandle::listen(std::string event, EventHandler handler) const {
   if (auto r = checkEventName(event); !r) return r.error();
-  return EventBus::of(*this)->listen(std::move(event), std::move(handler));
+  return state_->events().listen(std::move(event), std::move(handler));
 }
 
-void AppHandle::unlisten(ListenerId id) const { EventBus::of(*this)->unlisten(id); }
+void AppHandle::unlisten(ListenerId id) const { state_->events().unlisten(id); }
 
 Result<void> AppHandle::emit(std::string event, nlohmann::json payload) const {
-  return dispatchEvent(*this, PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
-                       AllListeners{});
+  return state_->events().dispatch(PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
+                                   AllListeners{}, state_->runtime());
 }
 
 Result<void> AppHandle::emitTo(std::string webviewLabel, std::string event, nlohmann::json payload) const {
-  return dispatchEvent(*this, PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
-                       OneWebview{std::move(webviewLabel)});
+  return state_->events().dispatch(PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
+                                   OneWebview{std::move(webviewLabel)}, state_->runtime());
 }
 
 Result<PathService> AppHandle::paths() const {
@@ -87,17 +87,18 @@ void reportQueued(const std::string& label, std::string_view what, const Error& 
                what.data(), error.message.c_str());
 }
 
-// Runs a window operation now on the main thread, or queues it from another.
-template <class Op>
-Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, std::string_view what, Op op) {
+// Applies a window change now on the main thread, or queues it from another.
+Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, std::string_view what,
+                      WindowChange change) {
   if (state->runtime().isMainThread()) {
-    if (!state->windows.contains(label)) return Error{"window not found: " + label};
-    return op(state->runtime());
+    if (!state->windows().contains(label)) return windowNotFound(label);
+    return state->runtime().changeWindow(label, change);
   }
-  state->runtime().post([weak = std::weak_ptr<AppState>(state), label, what, op] {
+  state->runtime().post([weak = std::weak_ptr<AppState>(state), label, what, change = std::move(change)] {
     auto strong = weak.lock();
     if (!strong) return;
-    Result<void> r = strong->windows.contains(label) ? op(strong->runtime()) : Error{"window not found: " + label};
+    Result<void> r =
+        strong->windows().contains(label) ? strong->runtime().changeWindow(label, change) : windowNotFound(label);
     if (!r) reportQueued(label, what, r.error());
   });
   return success();
@@ -106,24 +107,19 @@ Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string&
 }  // namespace
 
 Result<void> Window::setTitle(std::string title) const {
-  return onWindow(state_, label_, "setting the title",
-                  [label = label_, title = std::move(title)](Runtime& rt) { return rt.setTitle(label, title); });
+  return onWindow(state_, label_, "setting the title", SetTitle{std::move(title)});
 }
 
 Result<void> Window::setMinSize(std::optional<LogicalSize> size) const {
   if (auto r = checkMinSize(size); !r) return r;
-  return onWindow(state_, label_, "setting the minimum size",
-                  [label = label_, size](Runtime& rt) { return rt.setMinSize(label, size); });
+  return onWindow(state_, label_, "setting the minimum size", SetMinSize{size});
 }
 
 Result<void> Window::setSize(LogicalSize size) const {
   if (auto r = checkWindowSize(size); !r) return r;
-  return onWindow(state_, label_, "setting the size",
-                  [label = label_, size](Runtime& rt) { return rt.setSize(label, size); });
+  return onWindow(state_, label_, "setting the size", SetSize{size});
 }
 
-Result<void> Window::close() const {
-  return onWindow(state_, label_, "closing", [label = label_](Runtime& rt) { return rt.closeWindow(label); });
-}
+Result<void> Window::close() const { return onWindow(state_, label_, "closing", CloseWindow{}); }
 
 }  // namespace webshell

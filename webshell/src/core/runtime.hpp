@@ -56,6 +56,22 @@ struct RuntimeOptions {
   RuntimeCallbacks callbacks;
 };
 
+// Where a new window goes, decided by the core. On a platform whose system
+// places no window itself (macOS), one left to the system is centred.
+struct PlacedBySystem {
+  bool operator==(const PlacedBySystem&) const = default;
+};
+// Centred on the screen.
+struct Centered {
+  bool operator==(const Centered&) const = default;
+};
+// With its frame's top-left corner there, in screen coordinates.
+struct PlacedAt {
+  LogicalPosition outer;
+  bool operator==(const PlacedAt&) const = default;
+};
+using WindowPlacement = std::variant<PlacedBySystem, Centered, PlacedAt>;
+
 // A window's geometry, checked by the core: the size is at least 1 × 1, the
 // minimum at least 0 × 0 and the maximum no smaller than the minimum, all
 // finite except an open side of the maximum (kUnboundedLength).
@@ -63,8 +79,7 @@ struct WindowGeometry {
   LogicalSize size;
   std::optional<LogicalSize> minSize;
   std::optional<LogicalSize> maxSize;
-  std::optional<LogicalPosition> position;
-  bool center = false;
+  WindowPlacement placement;
 };
 
 struct WebViewSettings {
@@ -129,8 +144,20 @@ struct WindowState {
 };
 
 // The changes that changeWindow applies, each a finished value that the core
-// has checked. The maximum size goes through the platform's size hints as
-// the minimum does: nullopt removes it, and its sides are finite.
+// has checked.
+struct SetTitle {
+  std::string title;
+};
+// The content area's size, menu bar included where the window has one.
+struct SetSize {
+  LogicalSize size;
+};
+// Through the platform's size hints, so that the window manager keeps to it;
+// nullopt removes it.
+struct SetMinSize {
+  std::optional<LogicalSize> size;
+};
+// As the minimum; its sides are finite.
 struct SetMaxSize {
   std::optional<LogicalSize> size;
 };
@@ -171,8 +198,15 @@ struct FocusWebview {};
 struct SetWebviewZoom {
   double factor = 1;
 };
-using WindowChange = std::variant<SetMaxSize, SetPosition, SetResizable, SetFullscreen, SetMaximized, SetMinimized,
-                                  SetVisible, FocusWindow, StartDragging, FocusWebview, SetWebviewZoom>;
+// Asks the window to close, as its close button does; the window is gone
+// once the platform reports it destroyed.
+struct CloseWindow {};
+using WindowChange =
+    std::variant<SetTitle, SetSize, SetMinSize, SetMaxSize, SetPosition, SetResizable, SetFullscreen, SetMaximized,
+                 SetMinimized, SetVisible, FocusWindow, StartDragging, FocusWebview, SetWebviewZoom, CloseWindow>;
+
+// What every window operation answers for a label that names no live window.
+inline Error windowNotFound(std::string_view label) { return Error{"window not found: " + std::string(label)}; }
 
 class Runtime {
  public:
@@ -187,12 +221,9 @@ class Runtime {
 
   // Main thread, every one of them. Sizes are checked by the core; a label
   // that names no live window is the core's business too, so these only fail
-  // when the toolkit does.
+  // when the toolkit does (and with windowNotFound for a label they do not
+  // know).
   virtual Result<void> createWindow(const NativeWindowParams& params) = 0;
-  virtual Result<void> setTitle(std::string_view label, std::string_view title) = 0;
-  virtual Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) = 0;
-  virtual Result<void> setSize(std::string_view label, LogicalSize size) = 0;
-  virtual Result<void> closeWindow(std::string_view label) = 0;
   // Loads the window's current page again; after its web process has ended,
   // on a new one.
   virtual Result<void> reloadWebview(std::string_view label) = 0;
@@ -202,9 +233,11 @@ class Runtime {
   virtual Result<void> changeWindow(std::string_view label, const WindowChange& change) = 0;
   // Starts the web engine's print operation for the window's web view: where
   // the platform has one, its print dialog, for the page as it is shown.
-  // Returns once the operation has started, without waiting for the dialog;
-  // fails when one is open for that window already.
-  virtual Result<void> printWebview(std::string_view label) = 0;
+  // Returns once the operation has started, without waiting for the dialog.
+  // `closed` runs on the main thread once the dialog has gone, or once it is
+  // clear that none will open; not when the start fails, and not after the
+  // window has gone. The core keeps it to one dialog a window.
+  virtual Result<void> printWebview(std::string_view label, std::function<void()> closed) = 0;
 
   // Makes the menu the application's main menu.
   virtual Result<void> installMenu(const Menu& menu) = 0;

@@ -40,8 +40,15 @@ Result<void> checkZoomFactor(double factor) {
   return success();
 }
 
+WindowPlacement placementFor(const WindowSpec& windowSpec) {
+  // Centring is asked for at creation, so it wins over a position given too.
+  if (windowSpec.center) return Centered{};
+  if (windowSpec.position) return PlacedAt{*windowSpec.position};
+  return PlacedBySystem{};
+}
+
 Result<WindowGeometry> windowGeometry(const WindowSpec& windowSpec) {
-  WindowGeometry g{.size = windowSpec.size, .position = windowSpec.position, .center = windowSpec.center};
+  WindowGeometry g{.size = windowSpec.size};
   if (auto r = checkWindowSize(g.size); !r) return r.error();
   if (windowSpec.minWidth || windowSpec.minHeight) {
     g.minSize = LogicalSize{windowSpec.minWidth.value_or(0), windowSpec.minHeight.value_or(0)};
@@ -56,9 +63,10 @@ Result<WindowGeometry> windowGeometry(const WindowSpec& windowSpec) {
       return Error{"invalid maximum size"};
     }
   }
-  if (g.position) {
-    if (auto r = checkWindowPosition(*g.position); !r) return r.error();
+  if (windowSpec.position) {
+    if (auto r = checkWindowPosition(*windowSpec.position); !r) return r.error();
   }
+  g.placement = placementFor(windowSpec);
   return g;
 }
 

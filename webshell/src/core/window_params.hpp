@@ -29,6 +29,9 @@ Result<void> checkWindowPosition(LogicalPosition position);
 // Finite and positive, at most 100 (ten thousand per cent).
 Result<void> checkZoomFactor(double factor);
 
+// Where the window goes at creation: centred when asked, even with a
+// position; else at the position; else where the system puts it.
+WindowPlacement placementFor(const WindowSpec& windowSpec);
 // The configuration's geometry as the backend applies it. A minimum or
 // maximum with one side set gets 0 or kUnboundedLength for the other.
 Result<WindowGeometry> windowGeometry(const WindowSpec& windowSpec);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/runtime.hpp"
+
 namespace webshell {
 
 namespace {
@@ -13,12 +15,12 @@ Result<void> WindowRegistry::checkFree(std::string_view label) const {
   return success();
 }
 
-Result<void> WindowRegistry::add(WindowRecord record) {
+Result<void> WindowRegistry::add(std::string label) {
   std::lock_guard lock(mutex_);
   for (const auto& w : windows_) {
-    if (w.label == record.label) return taken(record.label);
+    if (w.label == label) return taken(label);
   }
-  windows_.push_back(std::move(record));
+  windows_.push_back(WindowRecord{.label = std::move(label), .printing = false});
   return success();
 }
 
@@ -33,10 +35,20 @@ bool WindowRegistry::contains(std::string_view label) const {
   return std::any_of(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
 }
 
-bool WindowRegistry::hasWebviewWindow(std::string_view label) const {
+Result<void> WindowRegistry::beginPrint(std::string_view label) {
   std::lock_guard lock(mutex_);
-  return std::any_of(windows_.begin(), windows_.end(),
-                     [&](const WindowRecord& w) { return w.label == label && w.webviewLabel == label; });
+  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
+  if (it == windows_.end()) return windowNotFound(label);
+  if (it->printing) return Error{"a print dialog is open for this window already"};
+  it->printing = true;
+  return success();
+}
+
+void WindowRegistry::endPrint(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  for (auto& w : windows_) {
+    if (w.label == label) w.printing = false;
+  }
 }
 
 std::vector<std::string> WindowRegistry::labels() const {

@@ -12,23 +12,28 @@
 
 namespace webshell {
 
+// Each window holds one web view, of the window's label.
 struct WindowRecord {
   std::string label;
-  std::string webviewLabel;
+  bool printing = false;  // its print dialog is open, or about to open
 };
 
 class WindowRegistry {
  public:
   // Fails when a live window has the label already.
   Result<void> checkFree(std::string_view label) const;
-  Result<void> add(WindowRecord record);
+  Result<void> add(std::string label);
   // True when this removed the last window.
   bool remove(std::string_view label);
 
   [[nodiscard]] bool contains(std::string_view label) const;
-  // True when a window has this exact label and a web view of the same label.
-  [[nodiscard]] bool hasWebviewWindow(std::string_view label) const;
   [[nodiscard]] std::vector<std::string> labels() const;
+
+  // One print dialog a window: fails when the window's is open already, or
+  // when there is no such window.
+  Result<void> beginPrint(std::string_view label);
+  // The dialog has gone; a window that has gone meanwhile is let be.
+  void endPrint(std::string_view label);
 
  private:
   mutable std::mutex mutex_;

@@ -16,7 +16,7 @@ namespace {
 struct ItemAction {
   GtkRuntime* runtime;
   std::string windowLabel;
-  SystemAction action;
+  StandardItemKind kind;
   std::optional<AboutDetails> about;
 };
 
@@ -89,9 +89,19 @@ void hideApplication() {
   g_list_free(toplevels);
 }
 
-void editingCommand(NativeWindow& w, const char* command) {
-  webkit_web_view_execute_editing_command(w.webview, command);
-}
+// The Edit items are the web view's editing commands.
+struct EditingItem {
+  StandardItemKind kind;
+  const char* command;
+};
+constexpr EditingItem kEditingItems[] = {
+    {StandardItemKind::Undo, WEBKIT_EDITING_COMMAND_UNDO},
+    {StandardItemKind::Redo, WEBKIT_EDITING_COMMAND_REDO},
+    {StandardItemKind::Cut, WEBKIT_EDITING_COMMAND_CUT},
+    {StandardItemKind::Copy, WEBKIT_EDITING_COMMAND_COPY},
+    {StandardItemKind::Paste, WEBKIT_EDITING_COMMAND_PASTE},
+    {StandardItemKind::SelectAll, WEBKIT_EDITING_COMMAND_SELECT_ALL},
+};
 
 void toggleFullScreen(NativeWindow& w) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
@@ -106,54 +116,48 @@ void toggleFullScreen(NativeWindow& w) {
 void perform(const ItemAction& item) {
   NativeWindow* w = item.runtime->find(item.windowLabel);
   if (!w) return;
-  switch (item.action) {
-    case SystemAction::ShowAboutPanel:
+  for (const EditingItem& editing : kEditingItems) {
+    if (editing.kind == item.kind) {
+      webkit_web_view_execute_editing_command(w->webview, editing.command);
+      return;
+    }
+  }
+  switch (item.kind) {
+    case StandardItemKind::About:
       showAbout(*w, item.about);
       break;
-    case SystemAction::Hide:
+    case StandardItemKind::Hide:
       hideApplication();
       break;
-    case SystemAction::Terminate:
+    case StandardItemKind::Quit:
       if (const auto& exit = item.runtime->options().callbacks.onExitRequested) exit(0);
       break;
     // As the window manager's close button: the window is asked to close.
-    case SystemAction::PerformClose:
+    case StandardItemKind::CloseWindow:
       gtk_window_close(w->window);
       break;
-    case SystemAction::Undo:
-      editingCommand(*w, WEBKIT_EDITING_COMMAND_UNDO);
-      break;
-    case SystemAction::Redo:
-      editingCommand(*w, WEBKIT_EDITING_COMMAND_REDO);
-      break;
-    case SystemAction::Cut:
-      editingCommand(*w, WEBKIT_EDITING_COMMAND_CUT);
-      break;
-    case SystemAction::Copy:
-      editingCommand(*w, WEBKIT_EDITING_COMMAND_COPY);
-      break;
-    case SystemAction::Paste:
-      editingCommand(*w, WEBKIT_EDITING_COMMAND_PASTE);
-      break;
-    case SystemAction::SelectAll:
-      editingCommand(*w, WEBKIT_EDITING_COMMAND_SELECT_ALL);
-      break;
-    case SystemAction::ToggleFullScreen:
+    case StandardItemKind::ToggleFullScreen:
       toggleFullScreen(*w);
       break;
-    case SystemAction::PerformMiniaturize:
+    case StandardItemKind::Minimize:
       gtk_window_iconify(w->window);
       break;
-    case SystemAction::PerformZoom:
+    case StandardItemKind::Zoom:
       if (gtk_window_is_maximized(w->window)) {
         gtk_window_unmaximize(w->window);
       } else {
         gtk_window_maximize(w->window);
       }
       break;
-    // Not offered on Linux.
-    case SystemAction::ServicesMenu:
-    case SystemAction::HideOtherApplications:
+    // Editing, above; not offered on Linux, the rest.
+    case StandardItemKind::Undo:
+    case StandardItemKind::Redo:
+    case StandardItemKind::Cut:
+    case StandardItemKind::Copy:
+    case StandardItemKind::Paste:
+    case StandardItemKind::SelectAll:
+    case StandardItemKind::Services:
+    case StandardItemKind::HideOthers:
       break;
   }
 }
@@ -171,7 +175,7 @@ GtkWidget* makeItem(GtkRuntime& runtime, NativeWindow& w, GtkAccelGroup* accel, 
     gtk_accelerator_parse(gtkAccelerator(*item.accelerator).c_str(), &key, &mods);
     if (key != 0) gtk_widget_add_accelerator(widget, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
   }
-  auto* action = new ItemAction{&runtime, w.label, item.action, item.about};
+  auto* action = new ItemAction{&runtime, w.label, item.kind, item.about};
   g_signal_connect_data(widget, "activate", G_CALLBACK(onActivate), action, deleteItemAction, GConnectFlags{});
   return widget;
 }

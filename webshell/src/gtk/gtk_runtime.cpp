@@ -165,6 +165,12 @@ NativeWindow* GtkRuntime::find(std::string_view label) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
+Result<NativeWindow*> GtkRuntime::live(std::string_view label) {
+  NativeWindow* w = find(label);
+  if (!w) return windowNotFound(label);
+  return w;
+}
+
 void GtkRuntime::forget(const std::string& label) {
   // Keep the label alive past the erase: callbacks may hold a reference to it.
   const std::string copy = label;  // NOLINT(performance-unnecessary-copy-initialization)
@@ -186,13 +192,6 @@ std::string GtkRuntime::runningAppName() const {
   return name ? name : "";
 }
 
-Result<void> GtkRuntime::setTitle(std::string_view label, std::string_view title) {
-  auto* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
-  gtk_window_set_title(w->window, std::string(title).c_str());
-  return success();
-}
-
 void GtkRuntime::applyGeometryHints(NativeWindow& w) {
   GdkGeometry geometry{};
   int mask = 0;
@@ -207,28 +206,6 @@ void GtkRuntime::applyGeometryHints(NativeWindow& w) {
     mask |= GDK_HINT_MAX_SIZE;
   }
   gtk_window_set_geometry_hints(w.window, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
-}
-
-Result<void> GtkRuntime::setMinSize(std::string_view label, std::optional<LogicalSize> size) {
-  auto* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
-  w->minSize = size;
-  applyGeometryHints(*w);
-  return success();
-}
-
-Result<void> GtkRuntime::setSize(std::string_view label, LogicalSize size) {
-  auto* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
-  gtk_window_resize(w->window, static_cast<int>(size.width), static_cast<int>(size.height));
-  return success();
-}
-
-Result<void> GtkRuntime::closeWindow(std::string_view label) {
-  auto* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
-  gtk_window_close(w->window);
-  return success();
 }
 
 }  // namespace webshell::gtk

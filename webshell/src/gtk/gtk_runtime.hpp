@@ -33,7 +33,6 @@ struct NativeWindow {
     guint32 time = 0;
   };
   std::optional<Press> press;
-  bool printing = false;  // a print dialog is open
 };
 
 class GtkRuntime final : public Runtime {
@@ -48,14 +47,10 @@ class GtkRuntime final : public Runtime {
   void quit(int status) override;
 
   Result<void> createWindow(const NativeWindowParams& params) override;
-  Result<void> setTitle(std::string_view label, std::string_view title) override;
-  Result<void> setMinSize(std::string_view label, std::optional<LogicalSize> size) override;
-  Result<void> setSize(std::string_view label, LogicalSize size) override;
-  Result<void> closeWindow(std::string_view label) override;
   Result<void> reloadWebview(std::string_view label) override;
   Result<WindowState> windowState(std::string_view label) override;
   Result<void> changeWindow(std::string_view label, const WindowChange& change) override;
-  Result<void> printWebview(std::string_view label) override;
+  Result<void> printWebview(std::string_view label, std::function<void()> closed) override;
 
   Result<void> installMenu(const Menu& menu) override;
   [[nodiscard]] std::string runningAppName() const override;
@@ -66,6 +61,9 @@ class GtkRuntime final : public Runtime {
   [[nodiscard]] const std::optional<Menu>& menu() const { return menu_; }
   [[nodiscard]] WebKitWebContext* webContext() const { return context_.get(); }
   NativeWindow* find(std::string_view label);
+  // As find, with the one error the window operations give for a label they
+  // do not know.
+  Result<NativeWindow*> live(std::string_view label);
   void forget(const std::string& label);
 
  private:

@@ -97,9 +97,9 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
   gtk_window_set_accept_focus(w.window, switches.focusable);
   gtk_window_set_focus_on_map(w.window, switches.focus);
   if (switches.visibleOnAllWorkspaces) gtk_window_stick(w.window);
-  if (geometry.center) gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
-  if (geometry.position) {
-    gtk_window_move(w.window, static_cast<int>(geometry.position->x), static_cast<int>(geometry.position->y));
+  if (std::holds_alternative<Centered>(geometry.placement)) gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
+  if (const auto* at = std::get_if<PlacedAt>(&geometry.placement)) {
+    gtk_window_move(w.window, static_cast<int>(at->outer.x), static_cast<int>(at->outer.y));
   }
   if (switches.transparent) {
     GdkScreen* screen = gtk_window_get_screen(w.window);
@@ -153,9 +153,9 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
 }
 
 Result<void> GtkRuntime::reloadWebview(std::string_view label) {
-  auto* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
-  webkit_web_view_reload(w->webview);
+  auto w = live(label);
+  if (!w) return w.error();
+  webkit_web_view_reload((*w)->webview);
   return success();
 }
 

@@ -1,7 +1,9 @@
 // A window's state and the changes the core asks for: converters and toolkit
 // calls only (core/runtime.hpp says what each one means).
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/guard.hpp"
 #include "gtk/gtk_runtime.hpp"
@@ -79,6 +81,7 @@ struct PrintJob {
   GtkRuntime* runtime;
   std::string label;
   GObjectPtr<WebKitPrintOperation> operation;
+  std::function<void()> closed;
 };
 
 // The dialog runs its own loop until the user closes it, so it is run from
@@ -90,7 +93,7 @@ gboolean runPrintDialog(gpointer data) {
     if (!w) return;
     webkit_print_operation_run_dialog(job->operation.get(), w->window);
     // The window may have gone while the dialog was open.
-    if (NativeWindow* still = job->runtime->find(job->label)) still->printing = false;
+    if (job->runtime->find(job->label) && job->closed) job->closed();
   });
   return G_SOURCE_REMOVE;
 }
@@ -106,19 +109,27 @@ void trackPresses(NativeWindow& window) {
 }
 
 Result<WindowState> GtkRuntime::windowState(std::string_view label) {
-  auto* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
-  return stateOf(*w);
+  auto w = live(label);
+  if (!w) return w.error();
+  return stateOf(**w);
 }
 
 Result<void> GtkRuntime::changeWindow(std::string_view label, const WindowChange& change) {
-  auto* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
+  auto found = live(label);
+  if (!found) return found.error();
+  NativeWindow* w = *found;
   GtkWindow* window = w->window;
   std::visit(
       [&](const auto& c) {
         using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, SetMaxSize>) {
+        if constexpr (std::is_same_v<C, SetTitle>) {
+          gtk_window_set_title(window, c.title.c_str());
+        } else if constexpr (std::is_same_v<C, SetSize>) {
+          gtk_window_resize(window, px(c.size.width), px(c.size.height));
+        } else if constexpr (std::is_same_v<C, SetMinSize>) {
+          w->minSize = c.size;
+          applyGeometryHints(*w);
+        } else if constexpr (std::is_same_v<C, SetMaxSize>) {
           w->maxSize = c.size;
           applyGeometryHints(*w);
         } else if constexpr (std::is_same_v<C, SetPosition>) {
@@ -146,19 +157,21 @@ Result<void> GtkRuntime::changeWindow(std::string_view label, const WindowChange
           gtk_widget_grab_focus(GTK_WIDGET(w->webview));
         } else if constexpr (std::is_same_v<C, SetWebviewZoom>) {
           webkit_web_view_set_zoom_level(w->webview, c.factor);
+        } else if constexpr (std::is_same_v<C, CloseWindow>) {
+          // As the window manager's close button: the window is asked to close.
+          gtk_window_close(window);
         }
       },
       change);
   return success();
 }
 
-Result<void> GtkRuntime::printWebview(std::string_view label) {
-  auto* w = find(label);
-  if (!w) return Error{"window not found: " + std::string(label)};
-  if (w->printing) return Error{"a print dialog is open for this window already"};
-  w->printing = true;
-  auto* job =
-      new PrintJob{this, w->label, GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(w->webview))};
+Result<void> GtkRuntime::printWebview(std::string_view label, std::function<void()> closed) {
+  auto w = live(label);
+  if (!w) return w.error();
+  auto* job = new PrintJob{this, (*w)->label,
+                           GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new((*w)->webview)),
+                           std::move(closed)};
   g_idle_add_full(G_PRIORITY_DEFAULT, runPrintDialog, job, deletePrintJob);
   return success();
 }

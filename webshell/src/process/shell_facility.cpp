@@ -1,9 +1,15 @@
 #include <string>
+#include <string_view>
 #include <utility>
 
-#include "core/bridge/scripts.hpp"
 #include "process/shell_operations.hpp"
 #include "webshell/shell.hpp"
+
+// Compiled in from webshell/js/shell_links.js: statements that expect
+// window.webshell to exist.
+namespace webshell::scripts {
+std::string_view shellLinks();
+}  // namespace webshell::scripts
 
 namespace webshell {
 

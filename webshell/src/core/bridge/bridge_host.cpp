@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "core/bridge/channels.hpp"
 #include "core/bridge/scripts.hpp"
+#include "core/state/channels.hpp"
 #include "webshell/app.hpp"
 
 namespace webshell {
@@ -66,6 +66,7 @@ std::vector<ScopeRule> scopesOf(const PermissionPolicy& policy, const ToGroup& r
 
 Result<std::unique_ptr<BridgeHost>> BridgeHost::create(Options options) {
   if (!options.policy) return Error{"the bridge needs a permission policy"};
+  if (!options.channels) return Error{"the bridge needs a channel store"};
   std::optional<BridgeKey> key = std::move(options.key);
   if (!key) {
     auto generated = BridgeKey::generate();
@@ -77,6 +78,7 @@ Result<std::unique_ptr<BridgeHost>> BridgeHost::create(Options options) {
 
 BridgeHost::BridgeHost(Options options, BridgeKey key)
     : policy_(options.policy),
+      channels_(options.channels),
       originRules_(std::move(options.originRules)),
       groups_(mergeGroups(std::move(options.groups))),
       appCommands_(std::move(options.appCommands)),
@@ -101,21 +103,28 @@ const OperationGroup* BridgeHost::findGroup(std::string_view name) const {
   return nullptr;
 }
 
-namespace {
-// A handler that throws answers the page with the failure instead of letting
-// the exception reach the toolkit's callback.
-template <class Handler>
-void invokeGuarded(const Handler& handler, const AppHandle& app, const Invocation& inv, const Reply& reply,
-                   const std::string& command) {
+void BridgeHost::invoke(const AppHandle& app, const OperationHandler* handler, const std::string& command,
+                        std::string operation, nlohmann::json arguments, std::vector<ScopeRule> scopes,
+                        const BridgeMessage& message, const Reply& reply) {
+  if (!handler || !*handler) {
+    reply(Error{notFoundText(command)});
+    return;
+  }
+  const Invocation inv{.operation = std::move(operation),
+                       .arguments = std::move(arguments),
+                       .windowLabel = message.windowLabel,
+                       .webviewLabel = message.webviewLabel,
+                       .scopes = std::move(scopes)};
+  // A handler that throws answers the page with the failure instead of
+  // letting the exception reach the toolkit's callback.
   try {
-    handler(app, inv, reply);
+    (*handler)(app, inv, reply);
   } catch (const std::exception& e) {
     reply(Error{"Command " + command + " failed: " + e.what()});
   } catch (...) {
     reply(Error{"Command " + command + " failed"});
   }
 }
-}  // namespace
 
 void BridgeHost::drop(BridgeResponder respond) {
   logLine_("webshell: dropped a bridge request: the bridge key did not match");
@@ -139,33 +148,15 @@ void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, Brid
         if constexpr (std::is_same_v<O, RefuseRequest>) {
           reply(Error{std::move(o.text)});
         } else if constexpr (std::is_same_v<O, CollectChannel>) {
-          ChannelStore::of(app)->fetch(o.channelId, message.webviewLabel, o.wait, reply);
+          channels_->fetch(o.channelId, message.webviewLabel, o.wait, reply);
         } else if constexpr (std::is_same_v<O, ToGroup>) {
           const OperationGroup* group = findGroup(o.group);
-          bool known =
-              group && group->invoke &&
-              std::find(group->operations.begin(), group->operations.end(), o.operation) != group->operations.end();
-          if (!known) {
-            reply(Error{notFoundText(o.command)});
-            return;
-          }
-          Invocation inv{.operation = o.operation,
-                         .arguments = std::move(o.args),
-                         .windowLabel = message.windowLabel,
-                         .webviewLabel = message.webviewLabel,
-                         .scopes = scopesOf(*policy_, o)};
-          invokeGuarded(group->invoke, app, inv, reply, o.command);
+          const bool listed = group && std::find(group->operations.begin(), group->operations.end(), o.operation) !=
+                                           group->operations.end();
+          invoke(app, listed ? &group->invoke : nullptr, o.command, o.operation, std::move(o.args),
+                 scopesOf(*policy_, o), message, reply);
         } else if constexpr (std::is_same_v<O, ToAppCommandHandler>) {
-          if (!appCommands_) {
-            reply(Error{notFoundText(o.command)});
-            return;
-          }
-          Invocation inv{.operation = o.command,
-                         .arguments = std::move(o.args),
-                         .windowLabel = message.windowLabel,
-                         .webviewLabel = message.webviewLabel,
-                         .scopes = {}};
-          invokeGuarded(appCommands_, app, inv, reply, o.command);
+          invoke(app, &appCommands_, o.command, o.command, std::move(o.args), {}, message, reply);
         }
       },
       outcome);

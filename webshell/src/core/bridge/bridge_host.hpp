@@ -19,6 +19,8 @@
 
 namespace webshell {
 
+class ChannelStore;
+
 class BridgeHost {
  public:
   // The name of the script message handler the bridge script posts to.
@@ -28,17 +30,16 @@ class BridgeHost {
   // with its empty default (a page cannot grow the process this way).
   static constexpr std::size_t kMaxUnanswered = 256;
 
-  // Application commands, as an Invocation whose operation is the command.
-  using AppCommandHandler = std::function<void(const AppHandle&, const Invocation&, Reply)>;
-
   struct Options {
     const PermissionPolicy* policy = nullptr;  // outlives the host
+    ChannelStore* channels = nullptr;          // outlives the host; collections go there
     OriginRules originRules;
     // Built-in groups first, then the facilities'. A later group with the
     // name of an earlier one takes its place, keeping the earlier one's page
     // scripts ahead of its own.
     std::vector<OperationGroup> groups;
-    AppCommandHandler appCommands;                       // none: every command is not found
+    // Application commands, as an Invocation whose operation is the command.
+    OperationHandler appCommands;                        // none: every command is not found
     std::function<void(std::string_view line)> logLine;  // none: standard error
     std::optional<BridgeKey> key;                        // none: a new one from the random source
   };
@@ -61,11 +62,16 @@ class BridgeHost {
   BridgeHost(Options options, BridgeKey key);
   void drop(BridgeResponder respond);
   const OperationGroup* findGroup(std::string_view name) const;
+  // Hands the request to the handler, or answers not found without one.
+  void invoke(const AppHandle& app, const OperationHandler* handler, const std::string& command, std::string operation,
+              nlohmann::json arguments, std::vector<ScopeRule> scopes, const BridgeMessage& message,
+              const Reply& reply);
 
   const PermissionPolicy* policy_;
+  ChannelStore* channels_;
   OriginRules originRules_;
   std::vector<OperationGroup> groups_;
-  AppCommandHandler appCommands_;
+  OperationHandler appCommands_;
   std::function<void(std::string_view)> logLine_;
   BridgeKey key_;
   std::deque<BridgeResponder> unanswered_;

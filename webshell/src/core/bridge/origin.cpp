@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,39 @@ bool relativeTo(const Url& page, const Url& base) {
          page.host == base.host && page.port == base.port;
 }
 
+// The origin's host as an address writes it: an IPv6 one in brackets.
+std::string addressHost(const SubFrame& frame) {
+  std::string host = asciiLowered(frame.originHost);
+  if (host.find(':') != std::string::npos && !host.starts_with('[')) host = "[" + host + "]";
+  return host;
+}
+
+// A sub-frame's address stands for its security origin only when both name
+// the same scheme, host and port; anything else (about:blank or srcdoc with
+// an inherited origin, say) is judged by the origin alone.
+bool addressAgrees(const Url& address, const SubFrame& frame) {
+  return address.hasAuthority && address.scheme == asciiLowered(frame.originScheme) &&
+         address.host == addressHost(frame) && address.port.value_or(0) == frame.originPort;
+}
+
+std::string originAddress(const SubFrame& frame) {
+  std::string text = frame.originScheme + "://" + addressHost(frame);
+  if (frame.originPort != 0) text += ":" + std::to_string(frame.originPort);
+  return text + "/";
+}
+
 }  // namespace
+
+RequestOrigin messageOrigin(const BridgeMessage& message, const OriginRules& rules) {
+  if (!message.subFrame) return requestOrigin(message.pageUrl, rules);
+  const SubFrame& frame = *message.subFrame;
+  // An opaque origin is no one's: "null", as the web writes it, matches no
+  // pattern.
+  if (frame.originScheme.empty()) return RemoteContent{"null"};
+  auto address = Url::parse(frame.address);
+  if (address && addressAgrees(address.value(), frame)) return requestOrigin(frame.address, rules);
+  return requestOrigin(originAddress(frame), rules);
+}
 
 RequestOrigin requestOrigin(std::string_view pageUrl, const OriginRules& rules) {
   auto remote = [&] { return RequestOrigin{RemoteContent{std::string(pageUrl)}}; };

@@ -87,81 +87,45 @@ std::uint64_t Accelerator::keyEquivalentModifierMask() const {
   return mask;
 }
 
-SystemAction actionFor(StandardItemKind kind) {
+std::string_view macSelector(StandardItemKind kind) {
   switch (kind) {
     case StandardItemKind::About:
-      return SystemAction::ShowAboutPanel;
-    case StandardItemKind::Services:
-      return SystemAction::ServicesMenu;
-    case StandardItemKind::Hide:
-      return SystemAction::Hide;
-    case StandardItemKind::HideOthers:
-      return SystemAction::HideOtherApplications;
-    case StandardItemKind::Quit:
-      return SystemAction::Terminate;
-    case StandardItemKind::CloseWindow:
-      return SystemAction::PerformClose;
-    case StandardItemKind::Undo:
-      return SystemAction::Undo;
-    case StandardItemKind::Redo:
-      return SystemAction::Redo;
-    case StandardItemKind::Cut:
-      return SystemAction::Cut;
-    case StandardItemKind::Copy:
-      return SystemAction::Copy;
-    case StandardItemKind::Paste:
-      return SystemAction::Paste;
-    case StandardItemKind::SelectAll:
-      return SystemAction::SelectAll;
-    case StandardItemKind::ToggleFullScreen:
-      return SystemAction::ToggleFullScreen;
-    case StandardItemKind::Minimize:
-      return SystemAction::PerformMiniaturize;
-    case StandardItemKind::Zoom:
-      return SystemAction::PerformZoom;
-  }
-  return SystemAction::ShowAboutPanel;  // unreachable with a valid kind
-}
-
-std::string_view macSelector(SystemAction action) {
-  switch (action) {
-    case SystemAction::ShowAboutPanel:
       return "orderFrontStandardAboutPanel:";
-    case SystemAction::ServicesMenu:
+    case StandardItemKind::Services:
       return "";
-    case SystemAction::Hide:
+    case StandardItemKind::Hide:
       return "hide:";
-    case SystemAction::HideOtherApplications:
+    case StandardItemKind::HideOthers:
       return "hideOtherApplications:";
-    case SystemAction::Terminate:
+    case StandardItemKind::Quit:
       return "terminate:";
-    case SystemAction::PerformClose:
+    case StandardItemKind::CloseWindow:
       return "performClose:";
-    case SystemAction::Undo:
+    case StandardItemKind::Undo:
       return "undo:";
-    case SystemAction::Redo:
+    case StandardItemKind::Redo:
       return "redo:";
-    case SystemAction::Cut:
+    case StandardItemKind::Cut:
       return "cut:";
-    case SystemAction::Copy:
+    case StandardItemKind::Copy:
       return "copy:";
-    case SystemAction::Paste:
+    case StandardItemKind::Paste:
       return "paste:";
-    case SystemAction::SelectAll:
+    case StandardItemKind::SelectAll:
       return "selectAll:";
-    case SystemAction::ToggleFullScreen:
+    case StandardItemKind::ToggleFullScreen:
       return "toggleFullScreen:";
-    case SystemAction::PerformMiniaturize:
+    case StandardItemKind::Minimize:
       return "performMiniaturize:";
-    case SystemAction::PerformZoom:
+    case StandardItemKind::Zoom:
       return "performZoom:";
   }
   return "";
 }
 
 std::string_view macSelector(const StandardItem& item) {
-  if (item.action == SystemAction::ShowAboutPanel && item.about) return "orderFrontStandardAboutPanelWithOptions:";
-  return macSelector(item.action);
+  if (item.kind == StandardItemKind::About && item.about) return "orderFrontStandardAboutPanelWithOptions:";
+  return macSelector(item.kind);
 }
 
 AboutPanelOptions aboutPanelOptions(const AboutDetails& details) {
@@ -186,7 +150,6 @@ Result<StandardItem> StandardItem::make(StandardItemKind kind, MnemonicText text
       .text = std::move(text),
       .accelerator = accelerator,
       .enabled = true,
-      .action = actionFor(kind),
       .about = std::nullopt,
   };
 }

@@ -1,6 +1,6 @@
 // The run build's stand-ins for what GNUstep lacks (see gnustep_compat.h).
 
-#include "cocoa/gnustep_compat.h"
+#include "gnustep_compat.h"
 
 #import <Foundation/NSThread.h>
 
@@ -53,7 +53,19 @@ WindowCompatState& compatStateOf(NSWindow* window) {
 
 }  // namespace
 
+namespace {
+BOOL automaticWindowTabbing = YES;
+}  // namespace
+
 @implementation NSWindow (WebshellGNUstepCompat)
+
++ (void)setAllowsAutomaticWindowTabbing:(BOOL)allows {
+  automaticWindowTabbing = allows;
+}
+
++ (BOOL)allowsAutomaticWindowTabbing {
+  return automaticWindowTabbing;
+}
 
 - (void)setStyleMask:(NSWindowStyleMask)mask {
   _styleMask = mask;

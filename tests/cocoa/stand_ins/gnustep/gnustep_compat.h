@@ -44,6 +44,10 @@ typedef NS_ENUM(NSUInteger, NSWindowSharingType) {
 } WEBSHELL_MACOS(10.5);
 
 @interface NSWindow (WebshellGNUstepCompat)
+// GNUstep has no window tabs: this records the switch, on by default as on
+// macOS.
++ (void)setAllowsAutomaticWindowTabbing:(BOOL)allows WEBSHELL_MACOS(10.12);
++ (BOOL)allowsAutomaticWindowTabbing WEBSHELL_MACOS(10.12);
 // Records the mask only: GNUstep keeps the frame it made the window with.
 - (void)setStyleMask:(NSWindowStyleMask)mask WEBSHELL_MACOS(10.6);
 - (void)setTitleVisibility:(NSWindowTitleVisibility)visibility WEBSHELL_MACOS(10.10);

@@ -1,8 +1,9 @@
-#include "core/bridge/events.hpp"
+#include "core/state/events.hpp"
 
+#include <memory>
 #include <string>
 
-#include "webshell/app.hpp"
+#include "core/runtime.hpp"
 
 namespace webshell {
 
@@ -21,12 +22,6 @@ Result<void> checkEventName(std::string_view name) {
 Error droppedEventError(std::string_view event, std::size_t dropped) {
   return Error{"event " + std::string(event) + " was dropped for " + std::to_string(dropped) +
                (dropped == 1 ? " listener" : " listeners") + " whose queue is full"};
-}
-
-std::shared_ptr<EventBus> EventBus::of(const AppHandle& app) {
-  if (auto existing = app.state<EventBus>()) return existing.value();
-  (void)app.manage(std::make_shared<EventBus>());
-  return app.state<EventBus>().value();
 }
 
 Result<std::uint64_t> EventBus::listenPage(ChannelStore& channels, std::string event, std::string owner) {
@@ -87,9 +82,9 @@ EventBus::Emitted EventBus::emit(const PageEvent& event, const std::variant<AllL
   return out;
 }
 
-Result<void> dispatchEvent(const AppHandle& app, PageEvent event, const std::variant<AllListeners, OneWebview>& to) {
+Result<void> EventBus::dispatch(PageEvent event, const std::variant<AllListeners, OneWebview>& to, Runtime& loop) {
   if (auto r = checkEventName(event.name); !r) return r.error();
-  auto emitted = EventBus::of(app)->emit(event, to);
+  auto emitted = emit(event, to);
   const std::size_t dropped = emitted.dropped;
   const std::string name = event.name;
   // The process's handlers always run later, from the loop, whoever emitted:
@@ -97,7 +92,7 @@ Result<void> dispatchEvent(const AppHandle& app, PageEvent event, const std::var
   if (!emitted.handlers.empty()) {
     auto shared = std::make_shared<const PageEvent>(std::move(event));
     for (auto& handler : emitted.handlers) {
-      app.post([handler = std::move(handler), shared] { handler(*shared); });
+      loop.post([handler = std::move(handler), shared] { handler(*shared); });
     }
   }
   if (dropped > 0) return droppedEventError(name, dropped);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Objects that web content holds by number: images for now. The table lives
-// in the application's shared state for the life of the process.
+// in the application state for the life of the process.
 
 #include <cstdint>
 #include <map>
@@ -12,13 +12,8 @@
 
 namespace webshell {
 
-class AppHandle;
-
 class ResourceTable {
  public:
-  // The application's table, created on first use.
-  static ResourceTable& of(const AppHandle& app);
-
   std::uint64_t addImage(const RgbaImage& image);
   [[nodiscard]] std::optional<RgbaImage> image(std::uint64_t rid) const;
   // False when nothing had that number.

@@ -1,21 +1,13 @@
 #pragma once
 
-// The path group's handlers (their arguments and answers are described in
-// path_group.cpp), and the rules for paths as text that they follow.
+// The rules for paths as text that the path group follows (its operations,
+// their arguments and answers are described in path_group.cpp).
 
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "core/bridge/group_handlers.hpp"
-
 namespace webshell {
-
-GroupHandlers pathHandlers();
 
 // POSIX paths as text: "/" separates, nothing here looks at the file system.
 namespace pathtext {

@@ -31,7 +31,7 @@
 //   is_absolute {path} -> boolean
 //     Whether the path starts with "/".
 
-#include "core/bridge/path_group.hpp"
+#include "core/groups/path_group.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -39,7 +39,8 @@
 #include <optional>
 #include <system_error>
 
-#include "webshell/app.hpp"
+#include "core/groups/builtin_groups.hpp"
+#include "core/runtime.hpp"
 #include "webshell/paths.hpp"
 
 namespace webshell {
@@ -146,22 +147,18 @@ namespace {
 
 using nlohmann::json;
 
-Error badArgs(const Invocation& inv, std::string_view what) {
-  return Error{"Command path:" + inv.operation + ": " + std::string(what)};
-}
-
 bool hasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 // A string argument; nullopt (with no error) when it is optional and absent.
 Result<std::optional<std::string>> stringArg(const Invocation& inv, const char* key, bool required) {
   auto it = inv.arguments.find(key);
   if (it == inv.arguments.end() || (!required && it->is_null())) {
-    if (required) return badArgs(inv, "\"" + std::string(key) + "\" must be a string");
+    if (required) return badArgs("path", inv, "\"" + std::string(key) + "\" must be a string");
     return std::optional<std::string>{};
   }
-  if (!it->is_string()) return badArgs(inv, "\"" + std::string(key) + "\" must be a string");
+  if (!it->is_string()) return badArgs("path", inv, "\"" + std::string(key) + "\" must be a string");
   auto value = it->get<std::string>();
-  if (hasNul(value)) return badArgs(inv, "\"" + std::string(key) + "\" must not contain NUL");
+  if (hasNul(value)) return badArgs("path", inv, "\"" + std::string(key) + "\" must not contain NUL");
   return std::optional<std::string>(std::move(value));
 }
 
@@ -174,12 +171,12 @@ Result<std::string> pathArg(const Invocation& inv) {
 Result<std::vector<std::string>> pathsArg(const Invocation& inv) {
   auto it = inv.arguments.find("paths");
   const auto what = "\"paths\" must be a list of strings";
-  if (it == inv.arguments.end() || !it->is_array()) return badArgs(inv, what);
+  if (it == inv.arguments.end() || !it->is_array()) return badArgs("path", inv, what);
   std::vector<std::string> parts;
   for (const auto& part : *it) {
-    if (!part.is_string()) return badArgs(inv, what);
+    if (!part.is_string()) return badArgs("path", inv, what);
     parts.push_back(part.get<std::string>());
-    if (hasNul(parts.back())) return badArgs(inv, "\"paths\" must not contain NUL");
+    if (hasNul(parts.back())) return badArgs("path", inv, "\"paths\" must not contain NUL");
   }
   return parts;
 }
@@ -193,11 +190,11 @@ std::string kindNames() {
   return names;
 }
 
-Result<json> resolveDirectory(const AppHandle& app, const Invocation& inv) {
+Result<json> resolveDirectory(const PathParts& p, const Invocation& inv) {
   auto name = stringArg(inv, "directory", true);
   std::optional<DirectoryKind> kind;
   if (name) kind = directoryKindNamed(**name);
-  if (!kind) return badArgs(inv, "\"directory\" must be one of " + kindNames());
+  if (!kind) return badArgs("path", inv, "\"directory\" must be one of " + kindNames());
   auto path = stringArg(inv, "path", false);
   if (!path) return path.error();
 
@@ -205,17 +202,17 @@ Result<json> resolveDirectory(const AppHandle& app, const Invocation& inv) {
   if (*path) {
     inside = pathtext::normalize(**path);
     if (pathtext::isAbsolute(inside) || inside == ".." || inside.starts_with("../")) {
-      return badArgs(inv, "\"path\" must be relative and stay inside the directory");
+      return badArgs("path", inv, "\"path\" must be relative and stay inside the directory");
     }
   }
-  auto paths = app.paths();
+  auto paths = PathService::create(p.runtime.baseDirectories(), p.identifier);
   if (!paths) return paths.error();
   const std::string& directory = paths->directory(*kind);
   if (inside.empty() || inside == ".") return json(directory);
   return json(directory.ends_with('/') ? directory + inside : directory + "/" + inside);
 }
 
-Result<json> resolve(const AppHandle& /*app*/, const Invocation& inv) {
+Result<json> resolve(const PathParts& /*p*/, const Invocation& inv) {
   auto parts = pathsArg(inv);
   if (!parts) return parts.error();
   std::string cwd;
@@ -230,8 +227,8 @@ Result<json> resolve(const AppHandle& /*app*/, const Invocation& inv) {
 
 // An operation of one "path" argument.
 template <class F>
-GroupHandler onPath(F f) {
-  return [f](const AppHandle& /*app*/, const Invocation& inv) -> Result<json> {
+Operation<PathParts>::Handler onPath(F f) {
+  return [f](const PathParts& /*p*/, const Invocation& inv) -> Result<json> {
     auto path = pathArg(inv);
     if (!path) return path.error();
     return json(f(*path));
@@ -240,29 +237,31 @@ GroupHandler onPath(F f) {
 
 }  // namespace
 
-std::map<std::string, GroupHandler, std::less<>> pathHandlers() {
-  return {
-      {"resolve_directory", resolveDirectory},
-      {"resolve", resolve},
-      {"normalize", onPath([](const std::string& p) { return pathtext::normalize(p); })},
-      {"join",
-       [](const AppHandle& /*app*/, const Invocation& inv) -> Result<json> {
-         auto parts = pathsArg(inv);
-         if (!parts) return parts.error();
-         return json(pathtext::join(*parts));
-       }},
-      {"dirname", onPath([](const std::string& p) { return pathtext::dirname(p); })},
-      {"basename",
-       [](const AppHandle& /*app*/, const Invocation& inv) -> Result<json> {
-         auto path = pathArg(inv);
-         if (!path) return path.error();
-         auto ext = stringArg(inv, "ext", false);
-         if (!ext) return ext.error();
-         return json(pathtext::basename(*path, ext->value_or("")));
-       }},
-      {"extname", onPath([](const std::string& p) { return pathtext::extname(p); })},
-      {"is_absolute", onPath([](const std::string& p) { return pathtext::isAbsolute(p); })},
-  };
+GroupDeclaration<PathParts> pathGroup() {
+  constexpr auto kDefault = Grant::ByDefault;
+  return {.name = "path",
+          .operations = {
+              {"resolve_directory", kDefault, resolveDirectory},
+              {"resolve", kDefault, resolve},
+              {"normalize", kDefault, onPath([](const std::string& path) { return pathtext::normalize(path); })},
+              {"join", kDefault,
+               [](const PathParts& /*p*/, const Invocation& inv) -> Result<json> {
+                 auto parts = pathsArg(inv);
+                 if (!parts) return parts.error();
+                 return json(pathtext::join(*parts));
+               }},
+              {"dirname", kDefault, onPath([](const std::string& path) { return pathtext::dirname(path); })},
+              {"extname", kDefault, onPath([](const std::string& path) { return pathtext::extname(path); })},
+              {"basename", kDefault,
+               [](const PathParts& /*p*/, const Invocation& inv) -> Result<json> {
+                 auto path = pathArg(inv);
+                 if (!path) return path.error();
+                 auto ext = stringArg(inv, "ext", false);
+                 if (!ext) return ext.error();
+                 return json(pathtext::basename(*path, ext->value_or("")));
+               }},
+              {"is_absolute", kDefault, onPath([](const std::string& path) { return pathtext::isAbsolute(path); })},
+          }};
 }
 
 }  // namespace webshell

@@ -16,13 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/bridge/channels.hpp"
+#include "core/state/channels.hpp"
 #include "webshell/events.hpp"
 #include "webshell/result.hpp"
 
 namespace webshell {
 
-class AppHandle;
+class Runtime;
 
 // Fails unless the name has 1 to kMaxEventNameLength characters, each a
 // letter, a digit or one of "-/:_".
@@ -36,8 +36,6 @@ struct OneWebview {
 
 class EventBus {
  public:
-  static std::shared_ptr<EventBus> of(const AppHandle& app);
-
   // A page listener in the web view `owner`: a new channel of that web view.
   Result<std::uint64_t> listenPage(ChannelStore& channels, std::string event, std::string owner);
   // False when the web view has no listener by that number.
@@ -54,6 +52,10 @@ class EventBus {
     std::size_t dropped = 0;
   };
   Emitted emit(const PageEvent& event, const std::variant<AllListeners, OneWebview>& to);
+
+  // Checks the name, queues the event for the page listeners it reaches and
+  // posts the process's handlers that it reaches to the loop.
+  Result<void> dispatch(PageEvent event, const std::variant<AllListeners, OneWebview>& to, Runtime& loop);
 
   // The web view is gone, and with it its listeners.
   void dropOwner(std::string_view owner);
@@ -73,10 +75,6 @@ class EventBus {
   std::map<ListenerId, ProcessListener> process_;
   ListenerId nextProcessId_ = 1;
 };
-
-// Checks the name, queues the event for the page listeners it reaches and
-// posts the process's handlers that it reaches to the main thread.
-Result<void> dispatchEvent(const AppHandle& app, PageEvent event, const std::variant<AllListeners, OneWebview>& to);
 
 // What an emit that dropped the event for some listeners answers.
 Error droppedEventError(std::string_view event, std::size_t dropped);

@@ -17,6 +17,14 @@
 
 #define WEBSHELL_WK_MACOS(version) __attribute__((availability(macos, introduced = version)))
 
+// The SDK these declarations play, as 10000 * major + 100 * minor: the
+// newest by default; the check against the oldest SDK the backend supports
+// sets 110000, which leaves out what a newer SDK added (as that SDK would,
+// where ARC then refuses a message it has no declaration for).
+#ifndef WEBSHELL_SDK_MACOS
+#define WEBSHELL_SDK_MACOS 150000
+#endif
+
 NS_ASSUME_NONNULL_BEGIN
 
 @class WKWebView;
@@ -113,7 +121,9 @@ WEBSHELL_WK_MACOS(10.11)
 @interface WKWebsiteDataStore : NSObject
 + (WKWebsiteDataStore*)defaultDataStore;
 + (WKWebsiteDataStore*)nonPersistentDataStore;
+#if WEBSHELL_SDK_MACOS >= 140000
 + (WKWebsiteDataStore*)dataStoreForIdentifier:(NSUUID*)identifier WEBSHELL_WK_MACOS(14.0);
+#endif
 @end
 
 WEBSHELL_WK_MACOS(10.15)
@@ -163,7 +173,9 @@ WEBSHELL_WK_MACOS(10.10)
 // Run it with -runOperationModalForWindow:..., which does not block.
 - (NSPrintOperation*)printOperationWithPrintInfo:(NSPrintInfo*)printInfo WEBSHELL_WK_MACOS(11.0);
 + (BOOL)handlesURLScheme:(NSString*)urlScheme WEBSHELL_WK_MACOS(10.13);
+#if WEBSHELL_SDK_MACOS >= 130300
 @property(nonatomic, getter=isInspectable) BOOL inspectable WEBSHELL_WK_MACOS(13.3);
+#endif
 @end
 
 NS_ASSUME_NONNULL_END

@@ -1,17 +1,6 @@
-#include "core/bridge/resources.hpp"
-
-#include <memory>
-
-#include "webshell/app.hpp"
+#include "core/state/resources.hpp"
 
 namespace webshell {
-
-ResourceTable& ResourceTable::of(const AppHandle& app) {
-  // Registration can race only with itself; manage() keeps the first.
-  if (auto existing = app.state<ResourceTable>()) return *existing.value();
-  (void)app.manage(std::make_shared<ResourceTable>());
-  return *app.state<ResourceTable>().value();
-}
 
 std::uint64_t ResourceTable::addImage(const RgbaImage& image) {
   std::lock_guard lock(mutex_);

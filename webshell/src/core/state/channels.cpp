@@ -1,4 +1,4 @@
-#include "core/bridge/channels.hpp"
+#include "core/state/channels.hpp"
 
 #include <array>
 #include <cstring>
@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/posix.hpp"
-#include "webshell/app.hpp"
 
 namespace webshell {
 namespace {
@@ -51,13 +50,6 @@ void ResponseChannel::close(std::optional<nlohmann::json> last) const {
 }
 
 // ---- ChannelStore ---------------------------------------------------------
-
-std::shared_ptr<ChannelStore> ChannelStore::of(const AppHandle& app) {
-  // Registration can race only with itself; manage() keeps the first.
-  if (auto existing = app.state<ChannelStore>()) return existing.value();
-  (void)app.manage(std::make_shared<ChannelStore>());
-  return app.state<ChannelStore>().value();
-}
 
 Result<ResponseChannel> ChannelStore::open(std::string owner) {
   std::lock_guard lock(mutex_);

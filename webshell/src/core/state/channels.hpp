@@ -22,13 +22,9 @@
 
 namespace webshell {
 
-class AppHandle;
-
+// Held by shared pointer: a ResponseChannel refers to its store weakly.
 class ChannelStore : public std::enable_shared_from_this<ChannelStore> {
  public:
-  // The application's store, created on first use.
-  static std::shared_ptr<ChannelStore> of(const AppHandle& app);
-
   // A new channel for the web view with this label.
   Result<ResponseChannel> open(std::string owner);
   ChannelSend send(std::uint64_t id, nlohmann::json item);
