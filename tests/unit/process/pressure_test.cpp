@@ -105,10 +105,11 @@ class WebChildren : public ::testing::Test {
 };
 
 TEST_F(WebChildren, SpawnOutputNobodyCollectsIsCountedAsDroppedAndNotQueued) {
-  // 200 MB in 100-byte lines.
-  constexpr std::size_t kLines = 2'000'000;
+  // Short lines, which a reader splits far faster than anything can pass
+  // them on.
+  constexpr std::size_t kLines = 5'000'000;
   const std::size_t before = peakResidentBytes();
-  auto spawned = call("spawn", "yes \"$(printf '%099d' 0)\" | head -n " + std::to_string(kLines));
+  auto spawned = call("spawn", "yes | head -n " + std::to_string(kLines));
   ASSERT_TRUE(spawned && spawned->ok());
   const auto pid = (**spawned)["pid"].get<pid_t>();
   const auto id = (**spawned)["channel"].get<std::uint64_t>();
