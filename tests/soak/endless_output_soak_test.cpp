@@ -19,6 +19,20 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
+// AddressSanitizer holds freed memory in quarantine (256 MiB), so under it
+// the peak says nothing about what is held.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kQuarantined = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kQuarantined = true;
+#else
+constexpr bool kQuarantined = false;
+#endif
+#else
+constexpr bool kQuarantined = false;
+#endif
+
 std::size_t peakResidentBytes() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -65,7 +79,9 @@ TEST(EndlessOutput, MemoryStaysFlatAndTheLinesAreCountedAsDropped) {
     std::this_thread::sleep_for(5s);
     EXPECT_GT(dropped(), 100'000u) << "the child's output stopped flowing";
   }
-  EXPECT_LT(peakResidentBytes() - settled, std::size_t{64} << 20);
+  if (!kQuarantined) {
+    EXPECT_LT(peakResidentBytes() - settled, std::size_t{64} << 20);
+  }
   shell.stopTracked();
 }
 

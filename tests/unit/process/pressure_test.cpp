@@ -26,6 +26,20 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kFlatWithin = 64 * kMiB;
 
+// AddressSanitizer holds freed memory in quarantine (256 MiB), so under it
+// the peak says nothing about what is held.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kQuarantined = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kQuarantined = true;
+#else
+constexpr bool kQuarantined = false;
+#endif
+#else
+constexpr bool kQuarantined = false;
+#endif
+
 std::size_t peakResidentBytes() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -42,7 +56,9 @@ TEST(CommandUnderPressure, AReceiverThatIsNotReadHoldsTheChildBackInsteadOfQueue
   ASSERT_TRUE(started.ok()) << started.error().message;
   const std::size_t before = peakResidentBytes();
   std::this_thread::sleep_for(1500ms);
-  EXPECT_LT(peakResidentBytes() - before, kFlatWithin);
+  if (!kQuarantined) {
+    EXPECT_LT(peakResidentBytes() - before, kFlatWithin);
+  }
   EXPECT_FALSE(started->child.ended());
 
   std::size_t bytes = 0;
@@ -115,7 +131,9 @@ TEST_F(WebChildren, SpawnOutputNobodyCollectsIsCountedAsDroppedAndNotQueued) {
   const auto id = (**spawned)["channel"].get<std::uint64_t>();
   // The page collects nothing until the child is done.
   EXPECT_TRUE(eventually([&] { return ::kill(pid, 0) != 0; }, 120s));
-  EXPECT_LT(peakResidentBytes() - before, kFlatWithin);
+  if (!kQuarantined) {
+    EXPECT_LT(peakResidentBytes() - before, kFlatWithin);
+  }
 
   std::size_t lines = 0, dropped = 0;
   json last;

@@ -2,10 +2,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -87,6 +89,13 @@ bool awaitReadable(int fd, int stop) {
   }
 }
 
+// The bytes that can be read from fd without waiting.
+std::size_t bytesWaiting(int fd) {
+  int n = 0;
+  if (::ioctl(fd, FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<std::size_t>(n);
+}
+
 template <class Line>
 void readLines(int fd, int stop, EventTarget& channel, std::string_view streamName) {
   // Large reads keep up with a child that writes as fast as it can; the
@@ -94,15 +103,25 @@ void readLines(int fd, int stop, EventTarget& channel, std::string_view streamNa
   constexpr std::size_t kChunk = std::size_t{128} * 1024;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   std::string pending;
+  // Once told to stop, what the pipe holds at that moment is still read: it
+  // holds all that the child wrote before it ended, however slowly we were
+  // passing it on. Whatever comes after is a grandchild's.
+  std::optional<std::size_t> lastBytes;
   for (;;) {
-    if (!awaitReadable(fd, stop)) break;
-    ssize_t n = ::read(fd, buffer.get(), kChunk);
+    std::size_t want = kChunk;
+    if (!lastBytes && !awaitReadable(fd, stop)) lastBytes = bytesWaiting(fd);
+    if (lastBytes) {
+      if (*lastBytes == 0) break;
+      want = std::min(want, *lastBytes);
+    }
+    ssize_t n = ::read(fd, buffer.get(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
       channel.push(ReadError{"failed to read " + std::string(streamName) + ": " + systemError(errno)});
       break;
     }
     if (n == 0) break;
+    if (lastBytes) *lastBytes -= std::min(*lastBytes, static_cast<std::size_t>(n));
     if (!channel.wanted()) {
       pending.clear();
       continue;
