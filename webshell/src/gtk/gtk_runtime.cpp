@@ -237,8 +237,8 @@ std::span<const ResourceFloor> platformResourceFloors() {
   //    processes count too.
   //  - address space: the script engine reserves its regions when the
   //    first web view is made; up to 5,680 MiB it aborts, up to 5,744 MiB
-  //    now and then (1 in 20), from 5,760 MiB never, on one processor as on
-  //    sixteen.
+  //    now and then (about 1 start in 30), from 5,760 MiB never, on one
+  //    processor as on sixteen.
   static constexpr ResourceFloor kFloors[] = {
       {.resource = RLIMIT_NOFILE, .name = "open files (RLIMIT_NOFILE, ulimit -n)", .minimum = 21},
       {.resource = RLIMIT_NPROC,
