@@ -213,7 +213,7 @@ class StarvedLimits(unittest.TestCase):
         except KeyError:
             return None
 
-    def launch(self, display, tmp, which, value, user):
+    def launch(self, display, tmp, which, value, user, cpus=None):
         os.chmod(tmp, 0o777)
         services = Path(tmp) / "services"
         services.mkdir(mode=0o777)
@@ -223,6 +223,8 @@ class StarvedLimits(unittest.TestCase):
                    FAKE_SERVICE_LOG=str(services))
 
         def starve():
+            if cpus is not None:
+                os.sched_setaffinity(0, cpus)
             resource.setrlimit(which, (value, value))
             if user:
                 os.setgroups([])
@@ -231,9 +233,9 @@ class StarvedLimits(unittest.TestCase):
         return subprocess.Popen([str(EXE)], cwd=APP_DIR, env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, preexec_fn=starve), services
 
-    def starved(self, display, which, value, text, user=None):
+    def starved(self, display, which, value, text, user=None, cpus=None):
         with tempfile.TemporaryDirectory() as tmp:
-            proc, services = self.launch(display, tmp, which, value, user)
+            proc, services = self.launch(display, tmp, which, value, user, cpus)
             _, err = proc.communicate(timeout=60)
             self.assertEqual(proc.returncode, 101, err)
             self.assertEqual(err.decode(), f"error while running Ferroglen OS: the limit on {text}\n")
@@ -268,15 +270,25 @@ class StarvedLimits(unittest.TestCase):
             with self.subTest(limit="address space"):
                 if SANITIZED:
                     self.skipTest("a sanitizer maps more address space than any floor")
-                self.starved(display, resource.RLIMIT_AS, 4 * self.GIB,
-                             "address space (RLIMIT_AS, ulimit -v) is 4194304 KiB, below the 5767168 KiB that the "
-                             "web engine needs to start")
+                # Just below the floor, where the engine aborts now and then.
+                for kib in (4 << 20, 5800000):
+                    self.starved(display, resource.RLIMIT_AS, kib << 10,
+                                 f"address space (RLIMIT_AS, ulimit -v) is {kib} KiB, below the 5898240 KiB that "
+                                 "the web engine needs to start")
                 self.starts(display, resource.RLIMIT_AS, 6 * self.GIB)
             with self.subTest(limit="processes"):
                 user = self.nobody()
                 self.starved(display, resource.RLIMIT_NPROC, 8,
-                             "processes (RLIMIT_NPROC, ulimit -u) is 8, below the 20 that the web engine needs to "
-                             "start", user)
+                             "processes (RLIMIT_NPROC, ulimit -u) is 8, below the 28 that the web engine needs to "
+                             "start on 1 processor", user, cpus={min(os.sched_getaffinity(0))})
+                # The floor grows with the processors, from 28 on one to 48
+                # on sixteen, along the line through the two.
+                n = len(os.sched_getaffinity(0))
+                if n > 1:
+                    floor = 28 + -(-20 * (n - 1) // 15)
+                    self.starved(display, resource.RLIMIT_NPROC, 25,
+                                 f"processes (RLIMIT_NPROC, ulimit -u) is 25, below the {floor} that the web engine "
+                                 f"needs to start on {n} processors", user)
                 # Threads grow with the processors: near the floor the
                 # engine starts on one processor, not on many. The user's
                 # other processes count too, so this needs a user of its own.

@@ -153,6 +153,42 @@ TEST(PathServiceTest, RefusesIdentifiersThatLeaveTheirBaseAndBasesThatAreNotAbso
   EXPECT_FALSE(PathService::create(noHome, "com.x"));
 }
 
+TEST(HomeDirectoryTest, HomeUnlessItIsNotAbsoluteThenTheUserDatabase) {
+  using Maybe = std::optional<std::string>;
+  struct Case {
+    const char* what;
+    Maybe home, database;
+    Maybe want;  // nullopt: refused with `error`
+    std::string error = {};
+  };
+  const std::vector<Case> cases = {
+      {"an absolute HOME wins", "/home/h", "/home/db", "/home/h"},
+      {"empty HOME", "", "/home/db", "/home/db"},
+      {"relative HOME", "rel/home", "/home/db", "/home/db"},
+      {"unset HOME", std::nullopt, "/home/db", "/home/db"},
+      {"neither absolute", "rel", "also/rel", std::nullopt,
+       "no absolute home directory: HOME is \"rel\" and the user database gives \"also/rel\""},
+      {"nothing at all", std::nullopt, std::nullopt, std::nullopt,
+       "no absolute home directory: HOME is not set and the user database gives none"},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string, std::less<>> env;
+    if (c.home) env["HOME"] = *c.home;
+    auto home = homeDirectory(environmentOf(env), [&] { return c.database; });
+    if (c.want) {
+      ASSERT_TRUE(home) << c.what << ": " << home.error().message;
+      EXPECT_EQ(*home, *c.want) << c.what;
+    } else {
+      ASSERT_FALSE(home) << c.what;
+      EXPECT_EQ(home.error().message, c.error) << c.what;
+    }
+  }
+  // This process's user has an entry, with an absolute home.
+  auto own = userDatabaseHome();
+  ASSERT_TRUE(own.has_value());
+  EXPECT_TRUE(own->starts_with('/')) << *own;
+}
+
 TEST(PathServiceTest, KindNamesRoundTrip) {
   EXPECT_EQ(allDirectoryKinds().size(), 11u);
   for (auto kind : allDirectoryKinds()) EXPECT_EQ(directoryKindNamed(directoryKindName(kind)), kind);

@@ -100,6 +100,48 @@ TEST(ResourceFloors, TheFirstLimitBelowItsFloorIsNamedWithTheValueFound) {
   }
 }
 
+TEST(ResourceFloors, AFloorThatGrowsWithTheProcessorsIsCheckedForTheirCount) {
+  const ResourceFloor floors[] = {
+      {.resource = RLIMIT_NPROC,
+       .name = "processes (ulimit -u)",
+       .minimum = 30,
+       .manyMinimum = 60,
+       .manyProcessors = 16},
+  };
+  struct Case {
+    unsigned processors;
+    std::uint64_t limit;
+    const char* error;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {1, 30, nullptr},
+      {1, 29,
+       "the limit on processes (ulimit -u) is 29, below the 30 that the web engine needs to start on 1 processor"},
+      {16, 60, nullptr},
+      {16, 59,
+       "the limit on processes (ulimit -u) is 59, below the 60 that the web engine needs to start on 16 processors"},
+      // Between and past the two measurements, the line through them, up.
+      {8, 44, nullptr},
+      {8, 43,
+       "the limit on processes (ulimit -u) is 43, below the 44 that the web engine needs to start on 8 processors"},
+      {32, 92, nullptr},
+      {32, 91,
+       "the limit on processes (ulimit -u) is 91, below the 92 that the web engine needs to start on 32 processors"},
+      {0, 30, nullptr},  // a count that could not be read is taken as one
+  };
+  for (const auto& c : cases) {
+    auto r = checkResourceFloors(
+        floors, [&](int) -> std::optional<std::uint64_t> { return c.limit; }, c.processors);
+    if (!c.error) {
+      EXPECT_TRUE(r.ok()) << c.processors << ": " << r.error().message;
+    } else {
+      ASSERT_FALSE(r.ok()) << c.processors;
+      EXPECT_EQ(r.error().message, c.error);
+    }
+  }
+  EXPECT_GE(usableProcessors(), 1u);
+}
+
 TEST(ResourceFloors, TheProcessesOwnSoftLimitIsRead) {
   rlimit files{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);

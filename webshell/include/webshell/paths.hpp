@@ -51,6 +51,16 @@ std::optional<DirectoryKind> directoryKindNamed(std::string_view name);
 // Reads one environment variable; nullopt when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
+// The user database's home directory for the process's user; nullopt when
+// it has no entry or no home.
+std::optional<std::string> userDatabaseHome();
+using HomeLookup = std::function<std::optional<std::string>()>;
+
+// The user's home: HOME when it is an absolute path, else the user
+// database's when that is. An empty or relative HOME says nothing about where
+// the user's files are; it fails only when neither is absolute.
+Result<std::string> homeDirectory(const EnvironmentLookup& environment, const HomeLookup& database = userDatabaseHome);
+
 // Linux, after the XDG base directory rules: XDG_DATA_HOME (default
 // ~/.local/share) for data and local data, XDG_CONFIG_HOME (~/.config),
 // XDG_CACHE_HOME (~/.cache), and XDG_STATE_HOME (~/.local/state) for logs,

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +53,13 @@ inline constexpr std::string_view kThreadSpawnFailure = "failed to spawn thread"
 
 class Channel;
 
-// Receives one child's events, in order. Dropping it drops every later event;
-// the child's output is still read and thrown away.
+// Receives one child's events, in order. At most kMaxQueuedEventBytes wait
+// to be received: a reader that finds them waiting stops reading until some
+// are, and the child waits on its full pipe as it would for any slow reader.
+// Dropping the receiver drops every later event; the child's output is still
+// read and thrown away.
+inline constexpr std::size_t kMaxQueuedEventBytes = std::size_t{4} << 20;
+
 class Receiver {
  public:
   explicit Receiver(std::shared_ptr<Channel> channel);
@@ -102,6 +108,15 @@ struct Started {
   Child child;
 };
 
+// What a sink answers for an event: Enough, and the rest of the output is
+// read and thrown away.
+enum class Delivery { More, Enough };
+// Takes a child's events as they come, on the facility's own threads: the
+// lines of standard output and of standard error from two threads at once,
+// each stream in order, and Terminated last, once both have ended. Nothing is
+// queued for it, so it must be safe to call from two threads and not block.
+using EventSink = std::function<Delivery(Event event)>;
+
 // A program to run, found on PATH when its name has no slash, with its
 // arguments and an optional working directory. The child gets the
 // environment the application was launched with, whatever the process has
@@ -118,21 +133,31 @@ class Command {
   // application's working directory at the moment of the start.
   Command& currentDir(std::string directory) &;
   Command&& currentDir(std::string directory) &&;
+  // Once the child has been reaped, its output is read for at most this long
+  // more, and then its pipes are closed: a grandchild that holds them open
+  // can neither hold back Terminated nor keep us reading (its next write then
+  // fails). Unset, the output is read to end-of-file, however long that is.
+  Command& endGrace(std::chrono::milliseconds grace) &;
+  Command&& endGrace(std::chrono::milliseconds grace) &&;
 
   [[nodiscard]] const std::string& program() const { return program_; }
   [[nodiscard]] const std::vector<std::string>& arguments() const { return args_; }
   [[nodiscard]] const std::optional<std::string>& directory() const { return cwd_; }
+  [[nodiscard]] const std::optional<std::chrono::milliseconds>& grace() const { return grace_; }
 
   // Starts the child. A missing program, one that cannot be executed, a
   // working directory that cannot be entered, or a pipe that cannot be made
   // is an error value, and no child is left behind. So is a thread that
   // cannot be created: that is checked before the child starts.
   Result<Started> start() const;
+  // As start(), with the events handed to sink instead of a Receiver.
+  Result<Child> start(EventSink sink) const;
 
  private:
   std::string program_;
   std::vector<std::string> args_;
   std::optional<std::string> cwd_;
+  std::optional<std::chrono::milliseconds> grace_;
 };
 
 }  // namespace webshell::process

@@ -14,13 +14,18 @@
 
 namespace webshell {
 
-// The least one limit (RLIMIT_*) must allow, in the limit's own unit. A value
-// is shown divided by shownPer, with shownUnit after it, as the shell's
-// ulimit shows it.
+// The least one limit (RLIMIT_*) must allow, in the limit's own unit. A limit
+// that the engine's threads use more of the more processors it has is
+// measured twice: minimum on one processor and manyMinimum on manyProcessors;
+// on any other count the floor follows the line through the two, rounded up.
+// A value is shown divided by shownPer, with shownUnit after it, as the
+// shell's ulimit shows it.
 struct ResourceFloor {
   int resource;
   std::string_view name;  // e.g. "open files (RLIMIT_NOFILE, ulimit -n)"
   std::uint64_t minimum;
+  std::uint64_t manyMinimum = 0;
+  unsigned manyProcessors = 0;  // 0: the floor is the same on any count
   std::uint64_t shownPer = 1;
   std::string_view shownUnit;
 };
@@ -32,7 +37,12 @@ using LimitReader = std::function<std::optional<std::uint64_t>(int resource)>;
 // the system does not hold to it.
 std::optional<std::uint64_t> softLimit(int resource);
 
-// Fails naming the first limit found below its floor and its value.
-Result<void> checkResourceFloors(std::span<const ResourceFloor> floors, const LimitReader& read = softLimit);
+// The processors this process may run on (its affinity on Linux); at least 1.
+unsigned usableProcessors();
+
+// Fails naming the first limit found below its floor on this many
+// processors, and its value.
+Result<void> checkResourceFloors(std::span<const ResourceFloor> floors, const LimitReader& read = softLimit,
+                                 unsigned processors = usableProcessors());
 
 }  // namespace webshell

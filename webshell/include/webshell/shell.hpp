@@ -38,11 +38,18 @@
 // requesting web view (webshell/events.hpp) that carries, in order, its
 // output lines as {"stdout": line} and {"stderr": line}, read errors as
 // {"error": text}, and last {"terminated": {"code", "signal"}}, after which
-// the channel closes. Children from `spawn` are tracked and killed when the
-// application exits.
+// the channel closes. A line that finds the channel full is counted in its
+// "dropped"; nothing waits for the page inside the facility.
 //
-// Bounds: `execute` keeps at most kMaxExecuteOutput of each stream; a child
-// that writes more is killed and the request fails saying which stream.
+// Children from `execute` and `spawn` are tracked and killed when the
+// application exits. Once one has ended, its output is read for at most
+// kWebChildEndGrace more: a grandchild that keeps the pipes open holds back
+// neither the answer nor the end of the channel, and loses its pipes.
+//
+// Bounds: a web view may have at most kMaxWebChildren children running at
+// once; a request beyond that is refused, naming the bound. `execute` keeps
+// at most kMaxExecuteOutput of each stream; a child that writes more is
+// killed and the request fails saying which stream.
 // `stdin_write` writes on a thread of its own, in order per child, and
 // answers once the bytes are written; at most kMaxPendingStdin may wait for
 // one child. Lines longer than process::kMaxLineBytes arrive in pieces.
@@ -50,6 +57,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -97,6 +105,12 @@ class OpenScope {
 
 inline constexpr std::size_t kMaxExecuteOutput = std::size_t{16} << 20;  // 16 MiB per stream
 inline constexpr std::size_t kMaxPendingStdin = std::size_t{16} << 20;   // 16 MiB per child
+// Each running child holds three threads of ours and up to five descriptors:
+// 64 stay within a fifth of the usual limit of 1,024 open files and 200
+// threads, far more parallel jobs than a page's tools need, while a page
+// that asks without end cannot exhaust the process.
+inline constexpr std::size_t kMaxWebChildren = 64;
+inline constexpr std::chrono::milliseconds kWebChildEndGrace{500};
 
 // What a request to `execute` or `spawn` runs, as its scopes decide.
 struct ShellCommandLine {
@@ -138,10 +152,16 @@ class ShellState {
   Result<void> open(std::string_view address, const UriLauncher& platform = {}) const;
   [[nodiscard]] const OpenScope& openScope() const { return settings_.open; }
 
-  // Children that web content started, by pid, each with the web view that
-  // started it: only that web view may write to it or kill it. To any other
+  // How a web view reaches a child it started: a `spawn` child by its pid, an
+  // `execute` child only through its answer.
+  enum class Reach { ByPid, AnswerOnly };
+  // Starts a child for the web view `owner` by calling start, unless that
+  // web view has kMaxWebChildren children running (refused then, and start
+  // is not called). The child is tracked: killed by stopTracked and, ByPid,
+  // reachable by that web view alone with writeStdin and kill; to any other
   // its pid is as unknown as one that never ran.
-  void track(process::Child child, std::string owner);
+  Result<std::shared_ptr<process::Child>> startTracked(std::string owner, Reach reach,
+                                                       const std::function<Result<process::Child>()>& start);
   // Queues bytes for the child's standard input and returns at once; done is
   // called, on a thread of the facility's or at once on failure, when they
   // are written or cannot be. Writes to one child happen in order.
@@ -154,6 +174,7 @@ class ShellState {
  private:
   struct Tracked;
   static void drainInput(const std::shared_ptr<Tracked>& tracked);
+  static bool reachable(const Tracked& tracked, std::string_view owner);
   ShellSettings settings_;
   UriLauncher launcher_;
   mutable std::mutex mutex_;

@@ -1,6 +1,11 @@
 #include "webshell/paths.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <vector>
 
 namespace webshell {
 namespace {
@@ -45,6 +50,34 @@ std::optional<DirectoryKind> directoryKindNamed(std::string_view name) {
     if (kNames[i] == name) return kKinds[i];
   }
   return std::nullopt;
+}
+
+std::optional<std::string> userDatabaseHome() {
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+  for (;;) {
+    passwd entry{};
+    passwd* found = nullptr;
+    const int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc != 0 || !found || !found->pw_dir) return std::nullopt;
+    return std::string(found->pw_dir);
+  }
+}
+
+Result<std::string> homeDirectory(const EnvironmentLookup& environment, const HomeLookup& database) {
+  const auto fromEnvironment = environment("HOME");
+  if (fromEnvironment && isAbsolute(*fromEnvironment)) return *fromEnvironment;
+  const auto fromDatabase = database ? database() : std::nullopt;
+  if (fromDatabase && isAbsolute(*fromDatabase)) return *fromDatabase;
+  auto shown = [](const std::optional<std::string>& value, std::string_view absent) {
+    return value ? "\"" + *value + "\"" : std::string(absent);
+  };
+  return Error{"no absolute home directory: HOME is " + shown(fromEnvironment, "not set") +
+               " and the user database gives " + shown(fromDatabase, "none")};
 }
 
 BaseDirectories xdgBaseDirectories(const EnvironmentLookup& environment, std::string_view home) {

@@ -110,14 +110,16 @@ Result<void> GtkRuntime::init() {
   gdk_set_program_class(options_.identifier.c_str());
 
   // The core's XDG table rather than GLib's own lookups: GLib keeps an
-  // XDG value that is relative, which the XDG rules say to ignore.
-  bases_ = xdgBaseDirectories(
-      [](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        if (!value) return std::nullopt;
-        return std::string(value);
-      },
-      g_get_home_dir());
+  // XDG value that is relative, which the XDG rules say to ignore, and its
+  // home is HOME whatever it holds, even empty or relative.
+  const EnvironmentLookup environment = [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+  auto home = homeDirectory(environment);
+  if (!home) return home.error();
+  bases_ = xdgBaseDirectories(environment, *home);
   auto paths = PathService::create(bases_, options_.identifier);
   if (!paths) return paths.error();
 
@@ -227,25 +229,31 @@ RuntimeFactory platformRuntimeFactory() {
 std::span<const ResourceFloor> platformResourceFloors() {
   // Measured with WebKitGTK 2.50 on GTK 3.24 (x86-64, software rendering),
   // starting the product under each limit until its page was painted and it
-  // closed with status 0, nothing said. No floor is above the lowest value
-  // seen to work, so no start that works is refused; just above a floor the
-  // engine may still fail now and then.
+  // closed with status 0, nothing said. Each floor is the lowest value that
+  // always worked; below it the engine aborts, hangs unpainted or cannot
+  // start the web process, some of the time or always.
   //  - open files: up to 19 it aborts in GLib (its wakeup pipes, spawning
   //    the web process); at 20 mostly too, a child abort the rest; from 21
   //    always fine.
-  //  - processes and threads of the user: the engine's thread count grows
-  //    with the processors. On one processor it aborts up to 19 (or a
-  //    launch finds no thread), is fine from 20, always from 24; on fifteen
-  //    it aborts up to 40 and is always fine only from 65.
+  //  - processes and threads of the user: the engine's thread pools size
+  //    themselves by the processors the affinity leaves. On one processor
+  //    27 never paints and 28 always does; on sixteen 44 and 46 now and
+  //    then fail to create a thread, 48 always works. The user's other
+  //    processes count too.
   //  - address space: the script engine reserves its regions when the
-  //    first web view is made and aborts up to 5,760 MiB; fine from
-  //    5,824 MiB, always from 5,888 MiB.
+  //    first web view is made; up to 5,680 MiB it aborts, up to 5,744 MiB
+  //    now and then (about 1 start in 30), from 5,760 MiB never, on one
+  //    processor as on sixteen.
   static constexpr ResourceFloor kFloors[] = {
       {.resource = RLIMIT_NOFILE, .name = "open files (RLIMIT_NOFILE, ulimit -n)", .minimum = 21},
-      {.resource = RLIMIT_NPROC, .name = "processes (RLIMIT_NPROC, ulimit -u)", .minimum = 20},
+      {.resource = RLIMIT_NPROC,
+       .name = "processes (RLIMIT_NPROC, ulimit -u)",
+       .minimum = 28,
+       .manyMinimum = 48,
+       .manyProcessors = 16},
       {.resource = RLIMIT_AS,
        .name = "address space (RLIMIT_AS, ulimit -v)",
-       .minimum = std::uint64_t{5632} << 20,
+       .minimum = std::uint64_t{5760} << 20,
        .shownPer = 1024,
        .shownUnit = " KiB"},
   };

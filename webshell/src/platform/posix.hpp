@@ -23,6 +23,10 @@ int closeDescriptorsAboveStdio(posix_spawnattr_t& attr, posix_spawn_file_actions
 // 63 on macOS). Best effort: a name the system refuses is left out.
 void nameCurrentThread(const char* name);
 
+// How many processors this process may run on (its affinity, where the
+// system has one); at least 1.
+unsigned usableProcessors();
+
 // Fills the buffer from the system's random source. Returns 0 or an errno
 // value.
 int fillRandom(void* buffer, std::size_t size);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -23,6 +24,19 @@ void nameCurrentThread(const char* name) {
   char cut[16] = {};
   std::strncpy(cut, name, sizeof cut - 1);
   ::pthread_setname_np(::pthread_self(), cut);
+}
+
+unsigned usableProcessors() {
+  // What taskset and cgroups' cpusets leave us, which is what the web
+  // engine's thread pools size themselves by.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 int fillRandom(void* buffer, std::size_t size) {

@@ -47,6 +47,12 @@ void nameCurrentThread(const char* name) {
   ::pthread_setname_np(cut);
 }
 
+unsigned usableProcessors() {
+  // No affinity to narrow it on macOS.
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
 int fillRandom(void* buffer, std::size_t size) {
   // getentropy takes at most 256 bytes a call.
   constexpr std::size_t kMaxCall = 256;

@@ -1,15 +1,38 @@
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "process/internal.hpp"
 #include "webshell/threads.hpp"
 
 namespace webshell::process {
 
+namespace {
+// What an event takes of the bound: its text and its place in the queue.
+std::size_t queuedBytes(const Event& event) {
+  return sizeof(Event) + std::visit(
+                             [](const auto& e) -> std::size_t {
+                               using E = std::decay_t<decltype(e)>;
+                               if constexpr (std::is_same_v<E, ReadError>) return e.message.size();
+                               if constexpr (std::is_same_v<E, Terminated>) return 0;
+                               if constexpr (std::is_same_v<E, StdoutLine> || std::is_same_v<E, StderrLine>) {
+                                 return e.text.size();
+                               }
+                             },
+                             event);
+}
+}  // namespace
+
 void Channel::push(Event event) {
   if (!wanted()) return;
+  // Only lines wait for room: an error and the end are one each per child.
+  const bool line = std::holds_alternative<StdoutLine>(event) || std::holds_alternative<StderrLine>(event);
+  const std::size_t size = queuedBytes(event);
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (line) space_.wait(lock, [&] { return !wanted() || bytes_ < kMaxQueuedEventBytes; });
     if (!wanted()) return;
+    bytes_ += size;
     events_.push_back(std::move(event));
   }
   ready_.notify_one();
@@ -34,6 +57,9 @@ std::optional<Event> Channel::pop(std::optional<std::chrono::milliseconds> timeo
   if (events_.empty()) return std::nullopt;
   Event event = std::move(events_.front());
   events_.pop_front();
+  bytes_ -= queuedBytes(event);
+  lock.unlock();
+  space_.notify_all();
   return event;
 }
 
@@ -43,7 +69,14 @@ void Channel::dropReceiver() {
     std::lock_guard lock(mutex_);
     wanted_.store(false, std::memory_order_relaxed);
     dropped.swap(events_);
+    bytes_ = 0;
   }
+  space_.notify_all();
+}
+
+void SinkTarget::push(Event event) {
+  if (!wanted()) return;
+  if (sink_(std::move(event)) == Delivery::Enough) wanted_.store(false, std::memory_order_relaxed);
 }
 
 Receiver::Receiver(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}

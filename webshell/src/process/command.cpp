@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -70,21 +73,55 @@ struct Pump {
   }
 };
 
+// Waits until fd has something to read or has reached its end; false when
+// stop has fired, whatever fd holds: a grandchild writing without pause must
+// not keep us here. Without a stop descriptor, the read itself waits.
+bool awaitReadable(int fd, int stop) {
+  if (stop < 0) return true;
+  pollfd fds[2] = {{.fd = stop, .events = POLLIN, .revents = 0}, {.fd = fd, .events = POLLIN, .revents = 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return true;  // the read says what is wrong
+    }
+    if (fds[0].revents != 0) return false;
+    if (fds[1].revents != 0) return true;
+  }
+}
+
+// The bytes that can be read from fd without waiting.
+std::size_t bytesWaiting(int fd) {
+  int n = 0;
+  if (::ioctl(fd, FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<std::size_t>(n);
+}
+
 template <class Line>
-void readLines(int fd, Channel& channel, std::string_view streamName) {
+void readLines(int fd, int stop, EventTarget& channel, std::string_view streamName) {
   // Large reads keep up with a child that writes as fast as it can; the
   // buffer lives on the heap because it is bigger than we want on a stack.
   constexpr std::size_t kChunk = std::size_t{128} * 1024;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   std::string pending;
+  // Once told to stop, what the pipe holds at that moment is still read: it
+  // holds all that the child wrote before it ended, however slowly we were
+  // passing it on. Whatever comes after is a grandchild's.
+  std::optional<std::size_t> lastBytes;
   for (;;) {
-    ssize_t n = ::read(fd, buffer.get(), kChunk);
+    std::size_t want = kChunk;
+    if (!lastBytes && !awaitReadable(fd, stop)) lastBytes = bytesWaiting(fd);
+    if (lastBytes) {
+      if (*lastBytes == 0) break;
+      want = std::min(want, *lastBytes);
+    }
+    ssize_t n = ::read(fd, buffer.get(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
       channel.push(ReadError{"failed to read " + std::string(streamName) + ": " + systemError(errno)});
       break;
     }
     if (n == 0) break;
+    if (lastBytes) *lastBytes -= std::min(*lastBytes, static_cast<std::size_t>(n));
     if (!channel.wanted()) {
       pending.clear();
       continue;
@@ -213,6 +250,12 @@ Command& Command::args(std::vector<std::string> arguments) & {
 }
 Command&& Command::args(std::vector<std::string> arguments) && { return std::move(args(std::move(arguments))); }
 
+Command& Command::endGrace(std::chrono::milliseconds grace) & {
+  grace_ = grace;
+  return *this;
+}
+Command&& Command::endGrace(std::chrono::milliseconds grace) && { return std::move(endGrace(grace)); }
+
 Command& Command::currentDir(std::string directory) & {
   cwd_ = std::move(directory);
   return *this;
@@ -220,14 +263,33 @@ Command& Command::currentDir(std::string directory) & {
 Command&& Command::currentDir(std::string directory) && { return std::move(currentDir(std::move(directory))); }
 
 Result<Started> Command::start() const {
+  auto channel = std::make_shared<Channel>();
+  auto child = startInto(*this, channel);
+  if (!child.ok()) return child.error();
+  return Started{.events = Receiver(channel), .child = std::move(child.value())};
+}
+
+Result<Child> Command::start(EventSink sink) const {
+  return startInto(*this, std::make_shared<SinkTarget>(std::move(sink)));
+}
+
+Result<Child> startInto(const Command& command, std::shared_ptr<EventTarget> channel) {
   auto in = makePipe();
   if (!in.ok()) return in.error();
   auto out = makePipe();
   if (!out.ok()) return out.error();
   auto err = makePipe();
   if (!err.ok()) return err.error();
+  // With a grace, the waiter closes the write end of this pipe to tell the
+  // readers to stop; both see its read end hang up.
+  std::shared_ptr<UniqueFd> stopRead, stopWrite;
+  if (command.grace()) {
+    auto stop = makePipe();
+    if (!stop.ok()) return stop.error();
+    stopRead = std::make_shared<UniqueFd>(std::move(stop->read));
+    stopWrite = std::make_shared<UniqueFd>(std::move(stop->write));
+  }
 
-  auto channel = std::make_shared<Channel>();
   auto child = std::make_shared<ChildState>();
   auto pump = std::make_shared<Pump>();
   child->stdinWrite = std::move(in->write);
@@ -243,8 +305,8 @@ Result<Started> Command::start() const {
       ++pump->openReaders;
     }
     auto fd = std::make_shared<UniqueFd>(std::move(readEnd));
-    auto started = spawnThread([fd, channel, pump, name] {
-      readLines<Line>(fd->get(), *channel, name);
+    auto started = spawnThread([fd, stopRead, channel, pump, name] {
+      readLines<Line>(fd->get(), stopRead ? stopRead->get() : -1, *channel, name);
       fd->reset();
       pump->readerDone();
     });
@@ -254,7 +316,7 @@ Result<Started> Command::start() const {
   if (auto r = startReader(out->read, StdoutLine{}, "standard output"); !r.ok()) return r.error();
   if (auto r = startReader(err->read, StderrLine{}, "standard error"); !r.ok()) return r.error();
 
-  auto waiter = spawnThread([channel, child, pump] {
+  auto waiter = spawnThread([channel, child, pump, stopWrite, grace = command.grace()] {
     {
       std::unique_lock lock(pump->mutex);
       pump->changed.wait(lock, [&] { return pump->start != Pump::Start::Pending; });
@@ -263,7 +325,9 @@ Result<Started> Command::start() const {
     Terminated ended = reap(*child);
     {
       std::unique_lock lock(pump->mutex);
-      pump->changed.wait(lock, [&] { return pump->openReaders == 0; });
+      auto readersDone = [&] { return pump->openReaders == 0; };
+      if (grace && !pump->changed.wait_for(lock, *grace, readersDone)) stopWrite->reset();
+      pump->changed.wait(lock, readersDone);
     }
     channel->push(ended);
     channel->close();
@@ -271,13 +335,13 @@ Result<Started> Command::start() const {
   if (!waiter.ok()) return waiter.error();
 
   std::vector<char*> argv;
-  argv.reserve(args_.size() + 2);
-  argv.push_back(const_cast<char*>(program_.c_str()));
-  for (const auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.reserve(command.arguments().size() + 2);
+  argv.push_back(const_cast<char*>(command.program().c_str()));
+  for (const auto& a : command.arguments()) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   SpawnSetup setup;
-  int rc = setup.prepare(*this, in->read.get(), out->write.get(), err->write.get());
+  int rc = setup.prepare(command, in->read.get(), out->write.get(), err->write.get());
   pid_t pid = -1;
   if (rc == 0) rc = setup.spawn(&pid, argv);
   // The waiter reads the pid only after the latch below says Started.
@@ -291,10 +355,10 @@ Result<Started> Command::start() const {
     // No child is left to reap: glibc reaps one whose chdir or exec failed,
     // and macOS makes none.
     pump->setStart(Pump::Start::Failed);
-    return Error{startErrorMessage(*this, rc)};
+    return Error{startErrorMessage(command, rc)};
   }
   pump->setStart(Pump::Start::Started);
-  return Started{.events = Receiver(channel), .child = Child(child)};
+  return Child(child);
 }
 
 }  // namespace webshell::process

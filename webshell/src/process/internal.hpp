@@ -15,15 +15,27 @@
 
 namespace webshell::process {
 
-// Events from a child's threads to its Receiver. Unbounded while the receiver
-// lives; once it is dropped, events are discarded at the door.
-class Channel {
+// Where a child's readers and its waiter put its events.
+class EventTarget {
  public:
-  // False once the receiver is gone: readers then skip splitting lines.
-  [[nodiscard]] bool wanted() const { return wanted_.load(std::memory_order_relaxed); }
-  void push(Event event);
+  EventTarget() = default;
+  EventTarget(const EventTarget&) = delete;
+  EventTarget& operator=(const EventTarget&) = delete;
+  virtual ~EventTarget() = default;
+  // False once nobody wants more: readers then skip splitting lines.
+  [[nodiscard]] virtual bool wanted() const = 0;
+  virtual void push(Event event) = 0;
   // Called by the waiter after its Terminated event: no more will come.
-  void close();
+  virtual void close() {}
+};
+
+// Events from a child's threads to its Receiver, bounded as process.hpp
+// says; once the receiver is dropped, events are discarded at the door.
+class Channel final : public EventTarget {
+ public:
+  [[nodiscard]] bool wanted() const override { return wanted_.load(std::memory_order_relaxed); }
+  void push(Event event) override;
+  void close() override;
 
   std::optional<Event> pop(std::optional<std::chrono::milliseconds> timeout);
   void dropReceiver();
@@ -32,8 +44,22 @@ class Channel {
   std::atomic<bool> wanted_{true};
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable space_;
   std::deque<Event> events_;
+  std::size_t bytes_ = 0;
   bool closed_ = false;
+};
+
+// Hands events straight to an EventSink.
+class SinkTarget final : public EventTarget {
+ public:
+  explicit SinkTarget(EventSink sink) : sink_(std::move(sink)) {}
+  [[nodiscard]] bool wanted() const override { return wanted_.load(std::memory_order_relaxed); }
+  void push(Event event) override;
+
+ private:
+  EventSink sink_;
+  std::atomic<bool> wanted_{true};
 };
 
 struct ChildState {
@@ -51,5 +77,8 @@ struct ChildState {
 // Runs work on a detached thread (spawnDetached), with an error that
 // isThreadSpawnFailure recognises.
 Result<void> spawnThread(std::function<void()> work);
+
+// Starts the command with its events going to target.
+Result<Child> startInto(const Command& command, std::shared_ptr<EventTarget> target);
 
 }  // namespace webshell::process

@@ -1,6 +1,7 @@
 #include "process/shell_operations.hpp"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -36,6 +37,7 @@ Result<process::Command> scopedCommand(const ShellState& shell, const Invocation
   if (!line.ok()) return line.error();
   process::Command command = shell.command(line->program).args(std::move(line->args));
   if (line->cwd) command.currentDir(*line->cwd);
+  command.endGrace(kWebChildEndGrace);
   return command;
 }
 
@@ -61,15 +63,22 @@ json terminationJson(const process::Terminated& ended) {
 }
 
 // Runs a child to its end off the main thread and answers on the main thread.
-void execute(const ShellHost& host, const process::Command& command, const Reply& reply) {
-  auto started = command.start();
-  if (!started.ok()) {
-    reply(started.error());
+void execute(ShellState& state, const ShellHost& host, const Invocation& call, const process::Command& command,
+             const Reply& reply) {
+  std::optional<process::Receiver> events;
+  auto child = state.startTracked(call.webviewLabel, ShellState::Reach::AnswerOnly, [&]() -> Result<process::Child> {
+    auto started = command.start();
+    if (!started.ok()) return started.error();
+    events.emplace(std::move(started->events));
+    return std::move(started->child);
+  });
+  if (!child.ok()) {
+    reply(child.error());
     return;
   }
-  auto child = std::make_shared<process::Started>(std::move(started.value()));
-  child->child.closeStdin();
-  auto work = [post = host.post, child, reply] {
+  (*child)->closeStdin();
+  auto work = [post = host.post, child = child.value(),
+               events = std::make_shared<process::Receiver>(std::move(*events)), reply] {
     std::string out, err;
     const char* overflow = nullptr;  // the stream that went past the bound
     json result;
@@ -77,12 +86,12 @@ void execute(const ShellHost& host, const process::Command& command, const Reply
       if (overflow) return;
       if (into.size() + line.size() + 1 > kMaxExecuteOutput) {
         overflow = stream;
-        (void)child->child.kill();  // read on until it has ended
+        (void)child->kill();  // read on until it has ended
         return;
       }
       into.append(line).push_back('\n');
     };
-    while (auto event = child->events.recv()) {
+    while (auto event = events->recv()) {
       if (auto* line = std::get_if<process::StdoutLine>(&*event)) {
         keep(out, line->text, "standard output");
       } else if (auto* line = std::get_if<process::StderrLine>(&*event)) {
@@ -104,60 +113,61 @@ void execute(const ShellHost& host, const process::Command& command, const Reply
   };
   if (auto spawned = process::spawnThread(work); !spawned.ok()) {
     // Nobody would ever collect its result: stop it rather than leave it.
-    (void)child->child.kill();
+    (void)(*child)->kill();
     reply(spawned.error());
   }
 }
 
-// Starts a child and hands its events, in order, to a channel of the page
-// that asked.
+json eventJson(process::Event& event) {
+  return std::visit(
+      [](auto& e) -> json {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, process::StdoutLine>) return json{{"stdout", std::move(e.text)}};
+        if constexpr (std::is_same_v<E, process::StderrLine>) return json{{"stderr", std::move(e.text)}};
+        if constexpr (std::is_same_v<E, process::ReadError>) return json{{"error", std::move(e.message)}};
+        if constexpr (std::is_same_v<E, process::Terminated>) return json{{"terminated", terminationJson(e)}};
+      },
+      event);
+}
+
+// Starts a child whose events go, in order, straight to a channel of the page
+// that asked: the channel's bound is the only one, and what does not fit is
+// counted there as dropped.
 void spawn(ShellState& state, const ShellHost& host, const Invocation& call, const process::Command& command,
            const Reply& reply) {
   if (!host.openChannel) {
     reply(Error{"no channel for the child's output"});
     return;
   }
-  auto channel = host.openChannel(call.webviewLabel);
-  if (!channel.ok()) {
-    reply(channel.error());
-    return;
-  }
-  auto started = command.start();
-  if (!started.ok()) {
-    channel->close();
-    reply(started.error());
-    return;
-  }
-  auto events = std::make_shared<process::Receiver>(std::move(started->events));
-  auto pump = [events, out = channel.value()] {
-    while (auto event = events->recv()) {
-      json item = std::visit(
-          [](auto& e) -> json {
-            using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, process::StdoutLine>) return json{{"stdout", std::move(e.text)}};
-            if constexpr (std::is_same_v<E, process::StderrLine>) return json{{"stderr", std::move(e.text)}};
-            if constexpr (std::is_same_v<E, process::ReadError>) return json{{"error", std::move(e.message)}};
-            if constexpr (std::is_same_v<E, process::Terminated>) return json{{"terminated", terminationJson(e)}};
-          },
-          *event);
-      if (item.contains("terminated")) {
+  auto sinkInto = [](const ResponseChannel& out) {
+    return [out](process::Event event) {
+      const bool last = std::holds_alternative<process::Terminated>(event);
+      json item = eventJson(event);
+      if (last) {
         out.close(std::move(item));
-        return;
+        return process::Delivery::Enough;
       }
       // Nobody collects any more: the child's output is read and dropped by
       // the facility from here on.
-      if (out.send(std::move(item)) == ChannelSend::Closed) return;
-    }
+      return out.send(std::move(item)) == ChannelSend::Closed ? process::Delivery::Enough : process::Delivery::More;
+    };
   };
-  pid_t pid = started->child.pid();
-  if (auto spawned = process::spawnThread(pump); !spawned.ok()) {
-    (void)started->child.kill();
-    channel->close();
-    reply(spawned.error());
+  // The channel is opened only once the child has a place, so that a refusal
+  // leaves no channel behind.
+  std::optional<ResponseChannel> channel;
+  auto child = state.startTracked(call.webviewLabel, ShellState::Reach::ByPid, [&]() -> Result<process::Child> {
+    auto opened = host.openChannel(call.webviewLabel);
+    if (!opened.ok()) return opened.error();
+    channel = opened.value();
+    auto started = command.start(sinkInto(*channel));
+    if (!started.ok()) channel->close();
+    return started;
+  });
+  if (!child.ok()) {
+    reply(child.error());
     return;
   }
-  state.track(std::move(started->child), call.webviewLabel);
-  reply(json{{"pid", pid}, {"channel", channel->id()}});
+  reply(json{{"pid", (*child)->pid()}, {"channel", channel->id()}});
 }
 
 }  // namespace
@@ -181,7 +191,7 @@ void invokeShellOperation(ShellState& state, const ShellHost& host, const Invoca
     if (!command.ok()) {
       reply(command.error());
     } else if (call.operation == "execute") {
-      execute(host, command.value(), reply);
+      execute(state, host, call, command.value(), reply);
     } else {
       spawn(state, host, call, command.value(), reply);
     }

@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <utility>
@@ -13,9 +14,11 @@ namespace webshell {
 // input. One writer thread at a time drains the queue, so writes keep their
 // order and the main thread never waits on a child that does not read.
 struct ShellState::Tracked {
-  Tracked(process::Child c, std::string o) : child(std::move(c)), owner(std::move(o)) {}
-  process::Child child;
+  Tracked(std::shared_ptr<process::Child> c, std::string o, Reach r)
+      : child(std::move(c)), owner(std::move(o)), reach(r) {}
+  const std::shared_ptr<process::Child> child;
   const std::string owner;  // the web view that started it
+  const Reach reach;
   std::mutex inputMutex;
   std::deque<std::pair<std::string, std::function<void(Result<void>)>>> input;
   std::size_t pendingBytes = 0;
@@ -38,16 +41,32 @@ Result<void> ShellState::open(std::string_view address, const UriLauncher& platf
   return launcher(std::string(address));
 }
 
-void ShellState::track(process::Child child, std::string owner) {
+Result<std::shared_ptr<process::Child>> ShellState::startTracked(std::string owner, Reach reach,
+                                                                 const std::function<Result<process::Child>()>& start) {
+  // Started under the lock, so that two requests at once cannot both take
+  // the last place.
   std::lock_guard lock(mutex_);
-  std::erase_if(webChildren_, [](const auto& entry) { return entry.second->child.ended(); });
-  pid_t pid = child.pid();
-  webChildren_.insert_or_assign(pid, std::make_shared<Tracked>(std::move(child), std::move(owner)));
+  std::erase_if(webChildren_, [](const auto& entry) { return entry.second->child->ended(); });
+  const auto running = std::count_if(webChildren_.begin(), webChildren_.end(),
+                                     [&](const auto& entry) { return entry.second->owner == owner; });
+  if (static_cast<std::size_t>(running) >= kMaxWebChildren) {
+    return Error{"too many running children for web view " + owner + " (at most " + std::to_string(kMaxWebChildren) +
+                 ")"};
+  }
+  auto started = start();
+  if (!started.ok()) return started.error();
+  auto child = std::make_shared<process::Child>(std::move(started.value()));
+  webChildren_.insert_or_assign(child->pid(), std::make_shared<Tracked>(child, std::move(owner), reach));
+  return child;
 }
 
 namespace {
 Error noChild(pid_t pid) { return Error{"no child with pid " + std::to_string(pid)}; }
 }  // namespace
+
+bool ShellState::reachable(const Tracked& tracked, std::string_view owner) {
+  return tracked.reach == Reach::ByPid && tracked.owner == owner;
+}
 
 void ShellState::drainInput(const std::shared_ptr<Tracked>& tracked) {
   // A child that has gone makes the write fail with EPIPE; the signal that
@@ -68,7 +87,7 @@ void ShellState::drainInput(const std::shared_ptr<Tracked>& tracked) {
       tracked->input.pop_front();
       tracked->pendingBytes -= next.first.size();
     }
-    next.second(tracked->child.write(next.first));
+    next.second(tracked->child->write(next.first));
   }
 }
 
@@ -77,7 +96,7 @@ void ShellState::writeStdin(pid_t pid, std::string_view owner, std::string bytes
   {
     std::lock_guard lock(mutex_);
     auto it = webChildren_.find(pid);
-    if (it != webChildren_.end() && it->second->owner == owner) tracked = it->second;
+    if (it != webChildren_.end() && reachable(*it->second, owner)) tracked = it->second;
   }
   if (!tracked) {
     done(noChild(pid));
@@ -114,11 +133,11 @@ Result<void> ShellState::kill(pid_t pid, std::string_view owner) {
   {
     std::lock_guard lock(mutex_);
     auto it = webChildren_.find(pid);
-    if (it == webChildren_.end() || it->second->owner != owner) return noChild(pid);
+    if (it == webChildren_.end() || !reachable(*it->second, owner)) return noChild(pid);
     tracked = std::move(it->second);
     webChildren_.erase(it);
   }
-  return tracked->child.kill();
+  return tracked->child->kill();
 }
 
 std::vector<pid_t> ShellState::trackedPids() const {
@@ -135,7 +154,7 @@ void ShellState::stopTracked() {
     children.swap(webChildren_);
   }
   // A child that has ended already refuses the kill; nothing to do then.
-  for (auto& [pid, tracked] : children) (void)tracked->child.kill();
+  for (auto& [pid, tracked] : children) (void)tracked->child->kill();
 }
 
 }  // namespace webshell

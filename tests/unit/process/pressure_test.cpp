@@ -1,0 +1,256 @@
+// The facility under pressure from its children: output nobody collects,
+// grandchildren that keep the pipes open, and pages that start children
+// without end. Memory is read as this process's peak resident size, which a
+// test only ever sees grow.
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "core/state/channels.hpp"
+#include "process/shell_operations.hpp"
+#include "process_fixture.hpp"
+
+namespace process_test {
+namespace {
+
+using nlohmann::json;
+using webshell::Invocation;
+using webshell::Result;
+using webshell::ScopeRule;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kFlatWithin = 64 * kMiB;
+
+// AddressSanitizer holds freed memory in quarantine (256 MiB), so under it
+// the peak says nothing about what is held.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kQuarantined = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kQuarantined = true;
+#else
+constexpr bool kQuarantined = false;
+#endif
+#else
+constexpr bool kQuarantined = false;
+#endif
+
+std::size_t peakResidentBytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+#ifdef __APPLE__
+  return static_cast<std::size_t>(usage.ru_maxrss);
+#else
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+#endif
+}
+
+TEST(CommandUnderPressure, AReceiverThatIsNotReadHoldsTheChildBackInsteadOfQueueingItsOutput) {
+  // 256 MiB in 1 KiB lines; while nobody receives, the child must wait.
+  auto started = sh("line=$(printf '%01023d' 0); yes \"$line\" | head -c 268435456; echo done >&2").start();
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  const std::size_t before = peakResidentBytes();
+  std::this_thread::sleep_for(1500ms);
+  if (!kQuarantined) {
+    EXPECT_LT(peakResidentBytes() - before, kFlatWithin);
+  }
+  EXPECT_FALSE(started->child.ended());
+
+  std::size_t bytes = 0;
+  auto got = collect(started->events, 60s);
+  for (const auto& line : got.out) bytes += line.size() + 1;
+  EXPECT_EQ(bytes, std::size_t{256} * kMiB);
+  EXPECT_EQ(got.err, std::vector<std::string>{"done"});
+  ASSERT_TRUE(got.end.has_value());
+  EXPECT_EQ(got.end->code, 0);
+}
+
+// ---- Children of web content -------------------------------------------------
+
+json entry(const std::string& name, const std::string& script) {
+  return {{"name", name}, {"cmd", "/bin/sh"}, {"args", {"-c", script}}};
+}
+
+class WebChildren : public ::testing::Test {
+ protected:
+  void TearDown() override { shell.stopTracked(); }
+
+  // Calls one operation from the web view `from`; nullopt when no answer came
+  // within the wait. Work posted to the main thread runs on the poster.
+  std::optional<Result<json>> call(const std::string& operation, const json& script, const std::string& from = "main",
+                                   std::chrono::milliseconds wait = 20s) {
+    auto replied = std::make_shared<std::promise<Result<json>>>();
+    auto future = replied->get_future();
+    const std::vector<ScopeRule> scopes = {ScopeRule{.allow = {entry("script", script.get<std::string>())}}};
+    invokeShellOperation(shell, host,
+                         Invocation{.operation = operation,
+                                    .arguments = {{"name", "script"}, {"args", {"-c", script}}},
+                                    .windowLabel = from,
+                                    .webviewLabel = from,
+                                    .scopes = scopes},
+                         [replied](Result<json> result) { replied->set_value(std::move(result)); });
+    if (future.wait_for(wait) != std::future_status::ready) {
+      pending.push_back(std::move(future));
+      return std::nullopt;
+    }
+    return future.get();
+  }
+
+  json fetch(std::uint64_t id, bool wait = false) {
+    std::promise<Result<json>> got;
+    auto future = got.get_future();
+    channels->fetch(id, "main", wait, [&got](Result<json> r) { got.set_value(std::move(r)); });
+    if (future.wait_for(20s) != std::future_status::ready) return json{{"error", "no answer"}};
+    auto batch = future.get();
+    return batch.ok() ? *batch : json{{"error", batch.error().message}};
+  }
+
+  std::shared_ptr<webshell::ChannelStore> channels = std::make_shared<webshell::ChannelStore>();
+  webshell::ShellState shell{webshell::ShellSettings{}};
+  webshell::ShellHost host{
+      .post = [](std::function<void()> work) { work(); },
+      .platformOpen = {},
+      .openChannel = [this](const std::string& label) { return channels->open(label); },
+  };
+  std::vector<std::future<Result<json>>> pending;
+};
+
+TEST_F(WebChildren, SpawnOutputNobodyCollectsIsCountedAsDroppedAndNotQueued) {
+  // Short lines, which a reader splits far faster than anything can pass
+  // them on.
+  // ThreadSanitizer passes each line on a hundred times slower: there the
+  // count is what is checked, on fewer.
+#if defined(__SANITIZE_THREAD__)
+  constexpr std::size_t kLines = 200'000;
+#else
+  constexpr std::size_t kLines = 5'000'000;
+#endif
+  const std::size_t before = peakResidentBytes();
+  auto spawned = call("spawn", "yes | head -n " + std::to_string(kLines));
+  ASSERT_TRUE(spawned && spawned->ok());
+  const auto pid = (**spawned)["pid"].get<pid_t>();
+  const auto id = (**spawned)["channel"].get<std::uint64_t>();
+  // The page collects nothing until the child is done.
+  EXPECT_TRUE(eventually([&] { return ::kill(pid, 0) != 0; }, 120s));
+  if (!kQuarantined) {
+    EXPECT_LT(peakResidentBytes() - before, kFlatWithin);
+  }
+
+  std::size_t lines = 0, dropped = 0;
+  json last;
+  for (bool closed = false; !closed;) {
+    json batch = fetch(id, true);
+    ASSERT_FALSE(batch.contains("error")) << batch.dump();
+    dropped += batch["dropped"].get<std::size_t>();
+    for (const auto& item : batch["items"]) {
+      lines += item.contains("stdout") ? 1 : 0;
+      last = item;
+    }
+    closed = batch["closed"].get<bool>();
+  }
+  // The channel was full but for what the readers still had when the page
+  // began to collect; every other line is counted, none lost.
+  EXPECT_GT(dropped, kLines / 2);
+  EXPECT_EQ(lines + dropped, kLines);
+  EXPECT_EQ(last, (json{{"terminated", {{"code", 0}, {"signal", nullptr}}}}));
+}
+
+TEST_F(WebChildren, AGrandchildHoldingThePipesHoldsBackNeitherTheAnswerNorTheChannelsEnd) {
+  // Each script leaves a grandchild with the pipes. A writing one ignores
+  // SIGPIPE, so that it sees its writes fail and leaves a mark as it ends.
+  TempDir tmp;
+  const std::string mark = (tmp / "gone").string();
+  const std::string writer =
+      "(trap '' PIPE; line=$(printf '%01000d' 0); while echo \"$line\"; do :; done; echo gone > " + mark + ") & ";
+  const std::string quiet = "sleep 30 & echo $!; ";
+  struct Case {
+    const char* what;
+    const char* operation;
+    std::string script;
+    std::string error;  // empty: the answer or the end says "code"
+    bool writes;
+  };
+  const std::vector<Case> cases = {
+      {"execute past the output bound", "execute", writer + "wait",
+       "the program's standard output went past 16 MiB; it was killed", true},
+      {"execute of a child that exits", "execute", quiet + "exit 3", "", false},
+      {"spawn of a child that is killed", "spawn", writer + "wait", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(mark);
+    const auto asked = Clock::now();
+    auto answered = call(c.operation, c.script, "main", 20s);
+    ASSERT_TRUE(answered.has_value()) << "no answer";
+    if (std::string(c.operation) == "execute") {
+      if (!c.error.empty()) {
+        ASSERT_FALSE(answered->ok());
+        EXPECT_EQ(answered->error().message, c.error);
+      } else {
+        ASSERT_TRUE(answered->ok()) << answered->error().message;
+        EXPECT_EQ((**answered)["code"], 3);
+        // The sleeping grandchild is left alone: it writes nothing.
+        ::kill(std::stoi((**answered)["stdout"].get<std::string>()), SIGKILL);
+        EXPECT_LT(Clock::now() - asked, 10s);
+      }
+    } else {
+      ASSERT_TRUE(answered->ok()) << answered->error().message;
+      std::this_thread::sleep_for(200ms);
+      ASSERT_TRUE(shell.kill((**answered)["pid"].get<pid_t>(), "main").ok());
+      json last;
+      for (bool closed = false; !closed;) {
+        json batch = fetch((**answered)["channel"].get<std::uint64_t>(), true);
+        ASSERT_FALSE(batch.contains("error")) << batch.dump();
+        if (!batch["items"].empty()) last = batch["items"].back();
+        closed = batch["closed"].get<bool>();
+      }
+      EXPECT_EQ(last["terminated"]["signal"], SIGKILL);
+    }
+    if (c.writes) {
+      EXPECT_TRUE(eventually([&] { return fs::exists(mark); }, 10s)) << "the grandchild writes on";
+    }
+  }
+}
+
+TEST_F(WebChildren, ChildrenFromExecuteAreStoppedAtExitLikeThoseFromSpawn) {
+  EXPECT_FALSE(call("execute", "exec sleep 30", "main", 200ms).has_value());
+  ASSERT_TRUE(call("spawn", "exec sleep 30")->ok());
+  EXPECT_EQ(shell.trackedPids().size(), 2u);
+  shell.stopTracked();
+  ASSERT_EQ(pending.size(), 1u);
+  ASSERT_EQ(pending[0].wait_for(20s), std::future_status::ready);
+  auto answer = pending[0].get();
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  EXPECT_EQ((*answer)["signal"], SIGKILL);
+}
+
+TEST_F(WebChildren, AWebViewRunsAtMostTheBoundOfChildrenAtOnce) {
+  std::vector<pid_t> running;
+  for (std::size_t i = 0; i < webshell::kMaxWebChildren; ++i) {
+    auto spawned = call("spawn", "exec sleep 30");
+    ASSERT_TRUE(spawned && spawned->ok()) << i;
+    running.push_back((**spawned)["pid"].get<pid_t>());
+  }
+  const std::string refusal = "too many running children for web view main (at most 64)";
+  for (const char* operation : {"spawn", "execute"}) {
+    auto refused = call(operation, "exec sleep 30");
+    ASSERT_TRUE(refused && !refused->ok()) << operation;
+    EXPECT_EQ(refused->error().message, refusal);
+  }
+  EXPECT_EQ(channels->openCount("main"), webshell::kMaxWebChildren);
+  // Another web view has places of its own, and a place comes free once its
+  // child has ended.
+  EXPECT_TRUE(call("spawn", "exec sleep 30", "other")->ok());
+  ASSERT_TRUE(shell.kill(running.back(), "main").ok());
+  auto again = call("execute", "echo again");
+  ASSERT_TRUE(again && again->ok()) << (again ? again->error().message : "no answer");
+  EXPECT_EQ((**again)["stdout"], "again\n");
+}
+
+}  // namespace
+}  // namespace process_test
