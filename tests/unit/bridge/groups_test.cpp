@@ -218,7 +218,8 @@ TEST_F(GroupTest, EventsGoBetweenPagesAndTheProcessAndStayWithTheirWebview) {
   EXPECT_EQ(send(request("event:unlisten", R"({"id":)" + id + "}"), own, "second")->error,
             "listener " + id + " not found");
   EXPECT_EQ(send(request("event:unlisten", R"({"id":)" + id + "}"), own, "main")->value, json());
-  EXPECT_EQ((*send(request("channel:fetch", R"({"id":)" + id + "}"), own, "main")->value)["closed"], true);
+  EXPECT_EQ(send(request("channel:fetch", R"({"id":)" + id + "}"), own, "main")->error, "Channel " + id + " not found")
+      << "freed at once";
 
   // A web view that goes takes its listeners along.
   auto gone = send(request("event:listen", R"({"event":"saved"})"), own, "second");

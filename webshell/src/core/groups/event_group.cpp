@@ -14,13 +14,17 @@ Result<std::string> eventName(const Invocation& inv) {
   return requiredArgument<std::string>("event", inv, "event", "\"event\" must be an event name");
 }
 
-Result<PageEvent> eventOf(const Invocation& inv) {
+const json& payloadOf(const Invocation& inv) {
+  static const json none(nullptr);
+  auto payload = inv.arguments.find("payload");
+  return payload == inv.arguments.end() ? none : *payload;
+}
+
+Result<void> emit(const EventParts& p, const Invocation& inv, const std::variant<AllListeners, OneWebview>& to) {
   auto name = eventName(inv);
   if (!name) return name.error();
-  auto payload = inv.arguments.find("payload");
-  return PageEvent{.name = std::move(*name),
-                   .payload = payload == inv.arguments.end() ? json(nullptr) : *payload,
-                   .source = inv.webviewLabel};
+  return p.events.dispatch(p.channels, EmittedEvent{.name = *name, .payload = payloadOf(inv), .source = inv.webviewLabel},
+                           to, p.runtime);
 }
 
 }  // namespace
@@ -47,17 +51,13 @@ GroupDeclaration<EventParts> eventGroup() {
                }},
               {"emit", Grant::ByDefault,
                [](const EventParts& p, const Invocation& inv) -> Result<json> {
-                 auto event = eventOf(inv);
-                 if (!event) return event.error();
-                 return nullOr(p.events.dispatch(std::move(*event), AllListeners{}, p.runtime));
+                 return nullOr(emit(p, inv, AllListeners{}));
                }},
               {"emit_to", Grant::ByDefault, [](const EventParts& p, const Invocation& inv) -> Result<json> {
                  auto target =
                      requiredArgument<std::string>("event", inv, "target", "\"target\" must be a web view's label");
                  if (!target) return target.error();
-                 auto event = eventOf(inv);
-                 if (!event) return event.error();
-                 return nullOr(p.events.dispatch(std::move(*event), OneWebview{std::move(*target)}, p.runtime));
+                 return nullOr(emit(p, inv, OneWebview{std::move(*target)}));
                }}}};
 }
 
