@@ -87,7 +87,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
   std::vector<std::unique_ptr<Facility>> facilities_;
   SetupHook setup_;
   std::map<std::string, WebProcessWatch, std::less<>> webProcesses_;  // main thread
-  std::set<std::string, std::less<>> committed_;  // web views that have shown a page; main thread
+  std::set<std::string, std::less<>> committed_;                      // web views that have shown a page; main thread
   std::atomic<bool> exiting_{false};
 };
 
