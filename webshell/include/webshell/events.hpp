@@ -74,7 +74,7 @@ class ResponseChannel {
 
   [[nodiscard]] std::uint64_t id() const { return id_; }
   // Queues one item for the page.
-  ChannelSend send(nlohmann::json item) const;
+  ChannelSend send(const nlohmann::json& item) const;
   // Queues a last item, which always fits, and closes the channel: the page
   // collects what is queued and is told that nothing more will come.
   void close(std::optional<nlohmann::json> last = std::nullopt) const;

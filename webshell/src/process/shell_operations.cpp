@@ -146,7 +146,7 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
       }
       // Nobody collects any more: the child's output is read and dropped by
       // the facility from here on.
-      if (out.send(std::move(item)) == ChannelSend::Closed) return;
+      if (out.send(item) == ChannelSend::Closed) return;
     }
   };
   pid_t pid = started->child.pid();

@@ -42,7 +42,7 @@ std::string closedAnswer() { return answerText({}, 0, 0, true); }
 
 // ---- ResponseChannel ------------------------------------------------------
 
-ChannelSend ResponseChannel::send(nlohmann::json item) const {
+ChannelSend ResponseChannel::send(const nlohmann::json& item) const {
   auto store = store_.lock();
   if (!store) return ChannelSend::Closed;
   return store->send(id_, itemText(item));
