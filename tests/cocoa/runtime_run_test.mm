@@ -74,8 +74,16 @@ id<WKScriptMessageHandlerWithReply> bridgeHandler() {
 struct Answer {
   bool answered = false;
   id reply = nil;
-  std::string error;
+  std::string error;  // decoded as the bridge script decodes it
 };
+
+// A refusal goes to WebKit as a JSON string; anything else shows as itself.
+std::string decodedRefusal(NSString* message) {
+  if (!message) return {};
+  const std::string wire = toStdString(message);
+  auto decoded = nlohmann::json::parse(wire, nullptr, false);
+  return decoded.is_string() ? decoded.get<std::string>() : "not a JSON string: " + wire;
+}
 
 // Posts a message as a page would (from the top frame, or from the frame
 // given), with WebKit's part in holding the reply block: its own reference
@@ -87,7 +95,7 @@ void post(const std::string& body, Answer* answer, std::weak_ptr<int>* released 
     (void)token;
     answer->answered = true;
     answer->reply = [reply retain];
-    answer->error = toStdString(errorMessage);
+    answer->error = decodedRefusal(errorMessage);
   });
   [bridgeHandler() userContentController:[[mainWebView() configuration] userContentController]
                  didReceiveScriptMessage:frame ? [WKScriptMessage webshellMessageWithBody:toNSString(body)
@@ -190,6 +198,8 @@ TEST(Runtime, BridgeRequestsGetTheCoresAnswers) {
       {@"webshell://localhost/", request("shell:open", {{"path", "https://example.com"}}),
        notAllowedText("shell:open")},
       {@"webshell://localhost/", request("greet"), notFoundText("greet")},
+      {@"webshell://localhost/", request(std::string("window:set_title\0x", 18)),
+       notAllowedText(std::string("window:set_title\0x", 18))},
       {@"https://example.com/", request("echo"), notAllowedText("echo")},
       {@"webshell://localhost/", bridgeKey() + "\n{\"args\":{}}", "Invalid bridge message: missing \"command\""},
       {@"webshell://localhost/", bridgeKey() + "\n{\"command\":\"echo\",\"args\":\"" + big + "\"}",

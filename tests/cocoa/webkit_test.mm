@@ -214,7 +214,7 @@ TEST(Bridge, AValueAnswerReachesThePageAsTheDecodedJSONValue) {
   EXPECT_EQ(text(replyObjectFor("\"caf\xc3\xa9\"")), "caf\xc3\xa9");
 }
 
-TEST(Bridge, ARefusalRejectsThePagesPromiseWithItsText) {
+TEST(Bridge, ARefusalGoesToThePageAsAJsonStringThatKeepsEveryCharacter) {
   const std::string texts[] = {
       notAllowedText("window:set_title"),
       notFoundText("greet"),
@@ -230,7 +230,9 @@ TEST(Bridge, ARefusalRejectsThePagesPromiseWithItsText) {
     EXPECT_EQ(r.calls, 1);
     EXPECT_EQ(r.reply, nil);
     EXPECT_TRUE(r.errorGiven);
-    EXPECT_EQ(r.error, refusal);
+    // WebKit carries the message on as text; the bridge script decodes it.
+    EXPECT_EQ(r.error.find('\0'), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(r.error).get<std::string>(), refusal);
   }
 }
 
@@ -303,7 +305,7 @@ TEST(Bridge, AMessageGoesToTheCoreWithTheWebViewsAddressNotTheMessages) {
   EXPECT_EQ(m.body, "key\n{}");
   EXPECT_EQ(r.calls, 0) << "the core answers";
   delivered.responders[0](BridgeReply::refusal(notFoundText("greet")));
-  EXPECT_EQ(r.error, "Command greet not found");
+  EXPECT_EQ(r.error, "\"Command greet not found\"");
 }
 
 TEST(Bridge, ASubFramesMessageCarriesTheFramesOwnAddressAndOriginTheTopFramesNone) {

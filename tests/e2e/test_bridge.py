@@ -188,6 +188,8 @@ class Bridge(unittest.TestCase):
             self.assertEqual(results["too_large"], refused("Invalid bridge message: larger than 1048576 bytes"))
             self.assertFalse(results["lone_surrogate"]["ok"])
             self.assertTrue(results["lone_surrogate"]["error"].startswith("Invalid bridge message: not valid JSON"))
+            self.assertEqual(results["nul_in_operation"], not_allowed("window:set_title\x00x"))
+            self.assertEqual(results["nul_in_app_command"], refused('Command a\x00"b" not found'))
             self.assertEqual(results["location"], "webshell://localhost/refusals.html")
 
             self.assertEqual(h.close(), 0)
@@ -300,14 +302,30 @@ class Bridge(unittest.TestCase):
             results = h.next_report("results")
             self.assertEqual(results["first"], {"ok": True, "value": None})
             self.assertEqual(results["second"], refused("a print dialog is open for this window already"))
+            self.assertEqual(results["closing"], refused(
+                "a print dialog is open for this window; it can be closed once the dialog is dismissed"))
             main = int(h.window())  # xdotool gives it in decimal
             dialogs = wait_for(lambda: [w for w in h.top_level_windows() if int(w, 16) != main], 30)
             self.assertEqual(len(dialogs), 1)
             props = display.x(["xprop", "-id", dialogs[0], "_NET_WM_WINDOW_TYPE", "WM_TRANSIENT_FOR"]).decode()
             self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", props)
             self.assertIn(hex(main), props)
+            self.assertEqual(len(h.top_level_windows()), 2, "the window stays while its dialog is open")
+            # The page keeps asking; the window goes once the dialog has.
             close_window(display, dialogs[0])
-            wait_for(lambda: len(h.top_level_windows()) == 1, 10)
+            self.assertEqual(h.proc.wait(30), 0)
+
+    def test_granted_a_position_past_what_x11_can_place_is_refused_and_one_within_goes_that_way(self):
+        with Display() as display:
+            h = self.run_page(display, "position.html", granted=True)
+            results = h.next_report("results")
+            self.assertEqual(results["beyond"], refused(
+                "Command window:set_position: the window cannot be placed beyond \u00b132767 on this screen"))
+            self.assertEqual(results["far"], {"ok": True, "value": None})
+            # The window manager keeps a corner on the 2560-pixel screen, but
+            # on the right: a position that wrapped would have gone left.
+            wid = h.window()
+            wait_for(lambda: xwininfo(display, wid)["x"] > 2000, 10)
             self.assertEqual(h.close(), 0)
 
     def test_granted_scopes_run_what_they_name_spawned_lines_arrive_in_order_and_events_round_trip(self):

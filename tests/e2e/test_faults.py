@@ -180,6 +180,23 @@ class WebProcessEnds(unittest.TestCase):
             self.assertEqual(self.stderr_lines(app), [self.RELOADED] * 3 + [self.GAVE_UP])
 
 
+class DisplayGoes(unittest.TestCase):
+    """When the display goes away under the running program, it says so on
+    standard error and ends with the fatal status instead of a silent 1."""
+
+    def test_losing_the_display_ends_with_101_and_one_line_naming_it(self):
+        with Display() as display, tempfile.TemporaryDirectory() as tmp:
+            xdg = {"XDG_DATA_HOME": f"{tmp}/data", "XDG_CACHE_HOME": f"{tmp}/cache"}
+            app = App(display, EXE, APP_DIR, extra_env=xdg)
+            self.addCleanup(app.cleanup_services)
+            self.addCleanup(app.kill)
+            wait_painted(display, app.window(), tmp)
+            display.xvfb.kill()
+            display.xvfb.wait()
+            self.assertEqual(app.wait(30), 101)
+            self.assertEqual(app.stderr().decode(), f"webshell: lost the connection to the display {display.name}\n")
+
+
 class StarvedLimits(unittest.TestCase):
     """Under a limit the web engine cannot start with, the program says which
     limit and what it found, and ends with the start-up failure status; just

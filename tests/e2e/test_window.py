@@ -141,6 +141,8 @@ class FatalStartup(unittest.TestCase):
             ("context-thread", ["unable to create thread with 8MiB stack: "]),
             ("context", ["thread 'gen-app-context' failed: package version",
                          "the generated application context failed during its creation"]),
+            ("context-throw", ["thread 'gen-app-context' failed: injected throw\n"
+                               "the generated application context failed during its creation\n"]),
             ("build", ["error while running Ferroglen OS: ", "injected initialisation failure"]),
             ("window", ["Failed to setup app: "]),
             ("setup", ["no window labelled \"main\""]),

@@ -107,6 +107,7 @@ class TestRuntime : public Runtime {
     return success();
   }
   Result<void> installMenu(const Menu& /*menu*/) override { return success(); }
+  [[nodiscard]] std::optional<double> placeableCoordinateLimit() const override { return coordinateLimit; }
   [[nodiscard]] std::string runningAppName() const override { return "test"; }
   Result<void> openAddress(const std::string& /*address*/) override { return Error{"no opener in tests"}; }
   [[nodiscard]] BaseDirectories baseDirectories() const override { return bases; }
@@ -117,6 +118,7 @@ class TestRuntime : public Runtime {
   std::vector<std::string> printed;
   std::vector<std::function<void()>> printDialogs;
   std::optional<std::string> failPrint;
+  std::optional<double> coordinateLimit;  // in device pixels
   // What baseDirectories() answers; a test changes it before anything asks.
   BaseDirectories bases{.home = "/home/tester",
                         .data = "/home/tester/.local/share",

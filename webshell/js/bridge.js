@@ -16,8 +16,21 @@
   // Taken now, before any page script can replace them.
   const post = handler.postMessage.bind(handler);
   const stringify = JSON.stringify;
+  const parse = JSON.parse;
   const prefix = settings.key + '\n';
   const textOf = (e) => (e !== null && typeof e === 'object' && typeof e.message === 'string' ? e.message : String(e));
+  // The process sends a refusal as a JSON string, so that it arrives whole;
+  // what the engine rejects with by itself is plain text.
+  const refusalOf = (e) => {
+    const text = textOf(e);
+    if (text.charAt(0) !== '"') return text;
+    try {
+      const decoded = parse(text);
+      return typeof decoded === 'string' ? decoded : text;
+    } catch (_) {
+      return text;
+    }
+  };
 
   function invoke(command, args) {
     let body;
@@ -26,7 +39,7 @@
     } catch (e) {
       return Promise.reject(textOf(e));
     }
-    return post(body).then(undefined, (e) => Promise.reject(textOf(e)));
+    return post(body).then(undefined, (e) => Promise.reject(refusalOf(e)));
   }
 
   // Collects a response channel until it closes: onItem(item) for each item

@@ -2,8 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "main/main_window_setup.hpp"
 #include "webshell/backend.hpp"
@@ -16,6 +18,10 @@ namespace ferroglen {
 
 namespace {
 constexpr const char* kContextThreadName = "gen-app-context";
+
+void reportContextThread(std::string_view what) {
+  std::fprintf(stderr, "thread '%s' failed: %.*s\n", kContextThreadName, static_cast<int>(what.size()), what.data());
+}
 }  // namespace
 
 void start(StartupSeams seams) {
@@ -36,14 +42,19 @@ void start(StartupSeams seams) {
   if (seams.extraFacility) builder.facility(std::move(seams.extraFacility));
   builder.setup(MainWindowSetup);
 
+  // The thread writes its own report and leaves the context empty; the main
+  // thread then adds the context line and ends the process, as for an error.
   std::optional<webshell::AppContext> context;
   auto created = webshell::runOnThreadAndJoin(kContextThreadName, seams.contextStackSize, [&context, &seams] {
-    auto made = makeAppContext(seams.text);
-    if (!made) {
-      std::fprintf(stderr, "thread '%s' failed: %s\n", kContextThreadName, made.error().message.c_str());
-      return;
+    try {
+      auto made = seams.makeContext(seams.text);
+      if (!made) return reportContextThread(made.error().message);
+      context = std::move(made.value());
+    } catch (const std::exception& e) {
+      reportContextThread(e.what());
+    } catch (...) {
+      reportContextThread("an exception of unknown type");
     }
-    context = std::move(made.value());
   });
   if (!created) webshell::fatal("unable to create thread with 8MiB stack: " + created.error().message);
   if (!context) webshell::fatal("the generated application context failed during its creation");

@@ -17,6 +17,7 @@ inline constexpr std::size_t kContextStackSize = std::size_t{8} * 1024 * 1024;
 struct StartupSeams {
   std::size_t contextStackSize = kContextStackSize;
   TextConstants text;
+  std::function<webshell::Result<webshell::AppContext>(const TextConstants&)> makeContext = makeAppContext;
   std::function<void(webshell::AppContext&)> adjustContext;
   std::unique_ptr<webshell::Facility> extraFacility;
 };

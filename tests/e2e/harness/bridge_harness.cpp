@@ -13,7 +13,8 @@
 // no X11 tool can close the window (on macOS), that is how a test ends it.
 //
 // With --granted it also grants its own pages in the window "main" what the
-// framework's page scripts send (drag regions, print), the event group, and
+// framework's page scripts send (drag regions, print), moving and closing its
+// window, the event group, and
 // the shell's execute, spawn, stdin_write and kill under one scope (see
 // kShellScope). The process answers every event "ping" with an event "pong"
 // whose payload is the ping's payload.
@@ -87,9 +88,9 @@ void grantFrameworkOperations(webshell::PermissionPolicy& policy) {
                                             .webviewPatterns = {},
                                             .scopeId = scope}};
   };
-  for (const char* command :
-       {"window:start_dragging", "window:internal_toggle_maximize", "window:is_maximized", "window:outer_position",
-        "webview:print", "event:listen", "event:unlisten", "event:emit", "shell:stdin_write", "shell:kill"}) {
+  for (const char* command : {"window:start_dragging", "window:internal_toggle_maximize", "window:is_maximized",
+                              "window:outer_position", "window:close", "window:set_position", "webview:print",
+                              "event:listen", "event:unlisten", "event:emit", "shell:stdin_write", "shell:kill"}) {
     policy.allowed[command] = own();
   }
   policy.allowed["shell:execute"] = own(kShellScopeId);

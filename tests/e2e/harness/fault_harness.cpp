@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "main/startup.hpp"
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
     seams.contextStackSize = std::size_t{1} << 46;
   } else if (fault == "context") {
     seams.text.version = "0.1";
+  } else if (fault == "context-throw") {
+    seams.makeContext = [](const ferroglen::TextConstants& /*text*/) -> webshell::Result<webshell::AppContext> {
+      throw std::runtime_error("injected throw");
+    };
   } else if (fault == "build") {
     seams.extraFacility = std::make_unique<FailingFacility>();
   } else if (fault == "window") {

@@ -161,6 +161,38 @@ TEST_F(GroupTest, WindowOperationsReadThePlatformsStateAndHandItCheckedChanges) 
   EXPECT_EQ(runtime->printed, std::vector<std::string>{"main"});
 }
 
+TEST_F(GroupTest, APositionPastWhatThePlatformCanPlaceIsRefusedNamingTheBoundInLogicalPixels) {
+  build(grantingAllOf({"window"}), Builder(), {WindowSpec{.label = "main"}, WindowSpec{.label = "hidpi"}});
+  runtime->windows["hidpi"] = WindowState{.scaleFactor = 2, .visible = true};
+  const std::string beyond = "Command window:set_position: the window cannot be placed beyond ±";
+  struct Case {
+    std::optional<double> limit;
+    std::string args;
+    std::string error;  // empty: placed
+  };
+  const Case cases[] = {
+      {32767, R"({"x":32767,"y":-32767})", ""},
+      {32767, R"({"x":32768,"y":0})", beyond + "32767 on this screen"},
+      {32767, R"({"x":0,"y":-40000})", beyond + "32767 on this screen"},
+      {32767, R"({"x":16383,"y":-16383,"label":"hidpi"})", ""},
+      {32767, R"({"x":16384,"y":0,"label":"hidpi"})", beyond + "16383 on this screen"},
+      {std::nullopt, R"({"x":99999,"y":-99999})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    runtime->coordinateLimit = c.limit;
+    runtime->changes.clear();
+    auto a = send(request("window:set_position", c.args));
+    if (c.error.empty()) {
+      EXPECT_EQ(a->value, json(nullptr)) << a->error.value_or("");
+      EXPECT_EQ(runtime->changes.size(), 1U);
+    } else {
+      EXPECT_EQ(a->error, c.error);
+      EXPECT_TRUE(runtime->changes.empty());
+    }
+  }
+}
+
 TEST_F(GroupTest, OnePrintDialogAWindowUntilThePlatformSaysItHasGone) {
   build(grantingAllOf({"webview"}), Builder(), {WindowSpec{.label = "main"}, WindowSpec{.label = "second"}});
   const std::string busy = "a print dialog is open for this window already";
@@ -177,6 +209,21 @@ TEST_F(GroupTest, OnePrintDialogAWindowUntilThePlatformSaysItHasGone) {
   runtime->failPrint = "no printing here";
   EXPECT_EQ(send(request("webview:print"))->error, "no printing here");
   EXPECT_EQ(send(request("webview:print"))->value, json(nullptr));
+}
+
+TEST_F(GroupTest, AWindowWithItsPrintDialogOpenIsNotClosedButRefusedUntilTheDialogHasGone) {
+  build(grantingAllOf({"webview", "window"}), Builder(), {WindowSpec{.label = "main"}, WindowSpec{.label = "second"}});
+  const std::string open = "a print dialog is open for this window; it can be closed once the dialog is dismissed";
+  ASSERT_EQ(send(request("webview:print", R"({"label":"second"})"))->value, json(nullptr));
+  EXPECT_EQ(send(request("window:close", R"({"label":"second"})"))->error, open);
+  EXPECT_EQ(app->handle().getWebviewWindow("second")->close().error().message, open) << "from the process too";
+  EXPECT_TRUE(runtime->changes.empty());
+
+  runtime->printDialogs[0]();
+  EXPECT_EQ(send(request("window:close", R"({"label":"second"})"))->value, json(nullptr));
+  ASSERT_EQ(runtime->changes.size(), 1U);
+  EXPECT_EQ(runtime->changes[0].first, "second");
+  EXPECT_TRUE(std::holds_alternative<CloseWindow>(runtime->changes[0].second));
 }
 
 TEST_F(GroupTest, EventsGoBetweenPagesAndTheProcessAndStayWithTheirWebview) {

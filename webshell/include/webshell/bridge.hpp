@@ -194,6 +194,12 @@ struct BridgeReply {
   static BridgeReply refusal(std::string text);
   static BridgeReply from(const Result<nlohmann::json>& result);
   bool operator==(const BridgeReply&) const = default;
+
+  // A refusal as the platform's error message carries it: a JSON string in
+  // ASCII, which the bridge script decodes. The platforms take the message
+  // as a C string or re-encode it, and a refusal names the command exactly
+  // as sent, NUL characters and all.
+  [[nodiscard]] std::string refusalMessage() const;
 };
 
 struct DropRequest {};  // no answer at all

@@ -19,7 +19,7 @@ id replyObjectFor(const std::string& json) {
 
 void sendReply(BridgeReplyHandler handler, const BridgeReply& reply) {
   if (reply.kind == BridgeReply::Kind::Refusal) {
-    handler(nil, toNSString(reply.text));
+    handler(nil, toNSString(reply.refusalMessage()));
   } else {
     handler(replyObjectFor(reply.text), nil);
   }

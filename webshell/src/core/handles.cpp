@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/app_state.hpp"
+#include "core/print_dialogs.hpp"
 #include "core/window_params.hpp"
 #include "webshell/app.hpp"
 
@@ -92,14 +93,14 @@ void reportQueued(const std::string& label, std::string_view what, const Error& 
 Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, std::string_view what,
                       WindowChange change) {
   if (state->runtime().isMainThread()) {
-    if (!state->windows().contains(label)) return windowNotFound(label);
+    if (auto r = checkWindowChange(state->windows(), label, change); !r) return r;
     return state->runtime().changeWindow(label, change);
   }
   state->runtime().post([weak = std::weak_ptr<AppState>(state), label, what, change = std::move(change)] {
     auto strong = weak.lock();
     if (!strong) return;
-    Result<void> r =
-        strong->windows().contains(label) ? strong->runtime().changeWindow(label, change) : windowNotFound(label);
+    Result<void> r = checkWindowChange(strong->windows(), label, change);
+    if (r) r = strong->runtime().changeWindow(label, change);
     if (!r) reportQueued(label, what, r.error());
   });
   return success();

@@ -1,5 +1,7 @@
 #include "core/print_dialogs.hpp"
 
+#include <variant>
+
 namespace webshell {
 
 Result<void> printWebview(WindowRegistry& windows, Runtime& runtime, const std::string& label) {
@@ -7,6 +9,12 @@ Result<void> printWebview(WindowRegistry& windows, Runtime& runtime, const std::
   auto started = runtime.printWebview(label, [&windows, label] { windows.endPrint(label); });
   if (!started) windows.endPrint(label);
   return started;
+}
+
+Result<void> checkWindowChange(const WindowRegistry& windows, std::string_view label, const WindowChange& change) {
+  if (std::holds_alternative<CloseWindow>(change)) return windows.checkClosable(label);
+  if (!windows.contains(label)) return windowNotFound(label);
+  return success();
 }
 
 }  // namespace webshell

@@ -15,4 +15,10 @@ namespace webshell {
 // the application's state.
 Result<void> printWebview(WindowRegistry& windows, Runtime& runtime, const std::string& label);
 
+// Whether a change may go to the platform now: the window is live, and it is
+// not closed under its print dialog. The dialog is modal, so no platform
+// closes the window then (GTK drops the request under the dialog's grab,
+// AppKit keeps a window with a sheet), and the caller would hear success.
+Result<void> checkWindowChange(const WindowRegistry& windows, std::string_view label, const WindowChange& change);
+
 }  // namespace webshell

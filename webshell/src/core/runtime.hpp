@@ -253,6 +253,11 @@ class Runtime {
   virtual Result<void> setHelpMenu(const Submenu& /*submenu*/) { return success(); }
   virtual Result<void> setServicesMenu(const StandardItem& /*item*/) { return success(); }
 
+  // The largest screen coordinate, in device pixels and either direction,
+  // that the platform can place a window's frame at (X11's are 16-bit);
+  // none where it has no bound of its own.
+  [[nodiscard]] virtual std::optional<double> placeableCoordinateLimit() const { return std::nullopt; }
+
   // The application's name as the system reports it for the running process.
   [[nodiscard]] virtual std::string runningAppName() const = 0;
 

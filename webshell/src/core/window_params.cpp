@@ -1,6 +1,7 @@
 #include "core/window_params.hpp"
 
 #include <cmath>
+#include <string>
 
 namespace webshell {
 
@@ -33,6 +34,16 @@ Result<void> checkWindowPosition(LogicalPosition position) {
     return Error{"invalid window position"};
   }
   return success();
+}
+
+Result<void> checkPlaceable(LogicalPosition position, double scaleFactor, std::optional<double> deviceLimit) {
+  if (!deviceLimit) return success();
+  const double limit = std::floor(*deviceLimit / (scaleFactor > 0 ? scaleFactor : 1));
+  if (std::abs(position.x) <= limit && std::abs(position.y) <= limit) return success();
+  std::string text = "the window cannot be placed beyond ±";
+  text += std::to_string(static_cast<long long>(limit));
+  text += " on this screen";
+  return Error{std::move(text)};
 }
 
 Result<void> checkZoomFactor(double factor) {

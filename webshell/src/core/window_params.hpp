@@ -26,6 +26,10 @@ Result<void> checkMinSize(const std::optional<LogicalSize>& size);
 Result<void> checkMaxSize(const std::optional<LogicalSize>& size);
 // Each coordinate within ±kMaxWindowCoordinate.
 Result<void> checkWindowPosition(LogicalPosition position);
+// Within what the platform can place on a screen of that scale factor (see
+// Runtime::placeableCoordinateLimit); the refusal names the bound in logical
+// pixels.
+Result<void> checkPlaceable(LogicalPosition position, double scaleFactor, std::optional<double> deviceLimit);
 // Finite and positive, at most 100 (ten thousand per cent).
 Result<void> checkZoomFactor(double factor);
 

@@ -51,6 +51,15 @@ void WindowRegistry::endPrint(std::string_view label) {
   }
 }
 
+Result<void> WindowRegistry::checkClosable(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
+  if (it == windows_.end()) return windowNotFound(label);
+  if (it->printing)
+    return Error{"a print dialog is open for this window; it can be closed once the dialog is dismissed"};
+  return success();
+}
+
 std::vector<std::string> WindowRegistry::labels() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out;

@@ -34,6 +34,10 @@ class WindowRegistry {
   Result<void> beginPrint(std::string_view label);
   // The dialog has gone; a window that has gone meanwhile is let be.
   void endPrint(std::string_view label);
+  // Fails when there is no such window, or its print dialog is open: the
+  // dialog is modal, so no platform closes the window under it, and the
+  // request would be lost.
+  Result<void> checkClosable(std::string_view label) const;
 
  private:
   mutable std::mutex mutex_;

@@ -30,7 +30,7 @@ std::string messageText(JSCValue* value) {
 
 void answer(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeReply& result) {
   if (result.kind == BridgeReply::Kind::Refusal) {
-    webkit_script_message_reply_return_error_message(reply, result.text.c_str());
+    webkit_script_message_reply_return_error_message(reply, result.refusalMessage().c_str());
     return;
   }
   JSCValue* value = jsc_value_new_from_json(context, result.text.c_str());

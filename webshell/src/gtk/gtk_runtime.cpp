@@ -98,6 +98,7 @@ Result<void> GtkRuntime::init() {
   g_set_application_name(options_.productName.c_str());
 
   if (!gtk_init_check(nullptr, nullptr)) return Error{"failed to initialize GTK: cannot open display"};
+  reportDisplayLoss(gdk_display_get_default());
   // Both halves of WM_CLASS then read the identifier, which is also the
   // desktop entry's name and its StartupWMClass. GTK's initialisation sets
   // the class to the capitalised program name, so this comes after it.

@@ -53,6 +53,7 @@ class GtkRuntime final : public Runtime {
   Result<void> printWebview(std::string_view label, std::function<void()> closed) override;
 
   Result<void> installMenu(const Menu& menu) override;
+  [[nodiscard]] std::optional<double> placeableCoordinateLimit() const override;
   [[nodiscard]] std::string runningAppName() const override;
   Result<void> openAddress(const std::string& address) override;
   [[nodiscard]] BaseDirectories baseDirectories() const override;
@@ -85,5 +86,8 @@ void attachMenuBar(GtkRuntime& runtime, NativeWindow& window);
 void attachBridge(GtkRuntime& runtime, NativeWindow& window, WebKitUserContentManager* manager);
 // Keeps the web view's primary-button press for StartDragging.
 void trackPresses(NativeWindow& window);
+// Makes losing the display's connection a fatal report instead of a silent
+// end.
+void reportDisplayLoss(GdkDisplay* display);
 
 }  // namespace webshell::gtk

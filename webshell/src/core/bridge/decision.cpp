@@ -20,6 +20,10 @@ BridgeReply BridgeReply::refusal(std::string text) {
   return BridgeReply{.kind = Kind::Refusal, .text = std::move(text)};
 }
 
+std::string BridgeReply::refusalMessage() const {
+  return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
 BridgeReply BridgeReply::from(const Result<nlohmann::json>& result) {
   return result ? value(result.value()) : refusal(result.error().message);
 }

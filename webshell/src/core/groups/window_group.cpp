@@ -56,7 +56,19 @@ Handler reading(Read read, Target target = targetWindow) {
 }
 
 Result<json> apply(const WindowParts& p, const std::string& label, const WindowChange& change) {
+  if (auto r = checkWindowChange(p.windows, label, change); !r) return r.error();
   return nullOr(p.runtime.changeWindow(label, change));
+}
+
+// Moves the window's frame there, within what the platform can place: past
+// that, a platform puts the window somewhere else.
+Result<json> placeAt(const WindowParts& p, const Invocation& inv, const std::string& label, LogicalPosition at) {
+  auto state = p.runtime.windowState(label);
+  if (!state) return state.error();
+  if (auto r = checkPlaceable(at, state->scaleFactor, p.runtime.placeableCoordinateLimit()); !r) {
+    return badArgs("window", inv, r.error().message);
+  }
+  return apply(p, label, SetPosition{at});
 }
 
 // A handler that makes one change that needs no arguments.
@@ -182,15 +194,15 @@ GroupDeclaration<WindowParts> windowGroup() {
                            return apply(p, label, SetMaxSize{size});
                          })},
               {"set_position", kNamed,
-               withValue(
-                   [](const Invocation& inv) -> Result<LogicalPosition> {
-                     auto x = argument<double>(inv.arguments, "x"), y = argument<double>(inv.arguments, "y");
-                     if (!x || !y) return badArgs("window", inv, "\"x\" and \"y\" must be numbers");
-                     return checked(Result<LogicalPosition>(LogicalPosition{*x, *y}), checkWindowPosition);
-                   },
-                   [](const WindowParts& p, const std::string& label, LogicalPosition at) {
-                     return apply(p, label, SetPosition{at});
-                   })},
+               [](const WindowParts& p, const Invocation& inv) -> Result<json> {
+                 auto x = argument<double>(inv.arguments, "x"), y = argument<double>(inv.arguments, "y");
+                 if (!x || !y) return badArgs("window", inv, "\"x\" and \"y\" must be numbers");
+                 const LogicalPosition at{*x, *y};
+                 if (auto r = checkWindowPosition(at); !r) return r.error();
+                 auto label = targetWindow(p, inv);
+                 if (!label) return label.error();
+                 return placeAt(p, inv, *label, at);
+               }},
               {"set_resizable", kNamed, switching<SetResizable>("resizable")},
               {"set_fullscreen", kNamed, switching<SetFullscreen>("fullscreen")},
               {"set_focus", kNamed, changing(FocusWindow{})},
@@ -215,7 +227,7 @@ GroupDeclaration<WindowParts> windowGroup() {
                      std::floor(area.position.x + (area.size.width - state->outerSize.width) / 2),
                      std::floor(area.position.y + (area.size.height - state->outerSize.height) / 2)};
                  if (auto r = checkWindowPosition(at); !r) return r.error();
-                 return apply(p, *label, SetPosition{at});
+                 return placeAt(p, inv, *label, at);
                }},
               {"start_dragging", kNamed, changing(StartDragging{})},
               {"internal_toggle_maximize", kNamed,
