@@ -448,6 +448,16 @@ TEST(Runtime, AnEndedWebContentProcessGoesToTheCoreWhichReloadsThePage) {
   EXPECT_FALSE(runtime().reloadWebview("nowhere"));
 }
 
+TEST(Runtime, ACommittedDocumentGoesToTheCoreWhichEndsTheOldPagesChannels) {
+  id<WKNavigationDelegate> delegate = [mainWebView() navigationDelegate];
+  [delegate webView:mainWebView() didCommitNavigation:nil];  // the page's channels are this page's now
+  auto channel = app->openChannel("main");
+  ASSERT_TRUE(channel) << channel.error().message;
+  EXPECT_EQ(channel->send(nlohmann::json(1)), ChannelSend::Queued);
+  [delegate webView:mainWebView() didCommitNavigation:nil];
+  EXPECT_EQ(channel->send(nlohmann::json(2)), ChannelSend::Closed);
+}
+
 TEST(Runtime, WorkPostedFromAnotherThreadRunsOnTheMainThread) {
   bool ran = false;
   bool onMain = false;

@@ -167,6 +167,7 @@ class Bridge(unittest.TestCase):
                 self.assertEqual(display.x(["xdotool", "getwindowname", h.window()]).decode().strip(), TITLE)
             self.assertEqual(results["listen"], not_allowed("event:listen"))
             self.assertEqual(results["version"], not_allowed("app:version"))
+            self.assertEqual(results["default_menu"], not_allowed("menu:default"))
             # The policy is asked before any group is looked up.
             self.assertEqual(results["unknown_in_known_group"], not_allowed("window:no_such_operation"))
             self.assertEqual(results["unknown_group"], not_allowed("nosuchgroup:operation"))
@@ -349,6 +350,31 @@ class Bridge(unittest.TestCase):
 
             self.assertEqual(results["pongs"], [{"n": 1}, {"n": 2}])
             self.assertFalse(results["bad_event"]["ok"])
+            self.assertEqual(h.close(), 0)
+
+    def test_granted_a_page_that_listens_at_load_keeps_listening_over_hundreds_of_loads(self):
+        with session() as display:
+            h = self.run_page(display, "listeners.html", granted=True)
+            self.assertEqual(h.next_report("results", timeout=150), {"loads": 300, "failure": None})
+            self.assertEqual(h.close(), 0)
+
+    @unittest.skipIf(sys.platform == "darwin", "the harness reads its memory from /proc")
+    def test_granted_large_events_for_listeners_that_never_collect_hold_memory_flat(self):
+        with session() as display:
+            h = self.run_page(display, "fanout.html", granted=True)
+            results = h.next_report("results", timeout=150)
+            before, first, after = (results["memory"][k]["anonymous"] for k in ("before", "first", "after"))
+            print(f"anonymous KiB: before {before}, after the first 1 MB event for 8 listeners {first}, after 120 "
+                  f"{after} (+{(after - first) / 1024:.1f} MiB since the first, +{(after - before) / 1024:.1f} MiB "
+                  f"in all); {results['outcomes']}", file=sys.stderr)
+            # Each channel holds 16 MiB of the one text; the rest is counted as dropped.
+            self.assertEqual(results["outcomes"], {"delivered": 16,
+                                                   "event big was dropped for 8 listeners whose queue is full": 104})
+            if not os.environ.get("WEBSHELL_SANITIZED"):
+                # The first message's parse sets the heap's high-water mark;
+                # from there on what is held stays flat.
+                self.assertLess(after - first, 64 * 1024)
+                self.assertLess(after - before, 128 * 1024)
             self.assertEqual(h.close(), 0)
 
     def serve_pages(self):

@@ -112,7 +112,7 @@ class WebProcessEnds(unittest.TestCase):
     """A killed web process is replaced and the page comes back; one that
     keeps dying is left alone after a few tries; the application stays."""
 
-    RELOADED = 'webshell: the web process of window "main" crashed; it was restarted and the page reloaded'
+    RELOADED = 'webshell: the web process of window "main" crashed; a reload of the page has been requested'
     GAVE_UP = ('webshell: the web process of window "main" crashed; it has ended 4 times in a row, '
                'each within 30 s of the one before, so the page is no longer reloaded')
     SIZES = [(1200, 760), (1280, 800)]

@@ -114,5 +114,68 @@ TEST(ChannelStore, AWebviewHoldsABoundedNumberOfChannels) {
   EXPECT_TRUE(store->open("second"));
 }
 
+TEST(ChannelStore, ItemsAreHeldAsTextOnceForTheWebviewAndAnsweredAsTheBridgeWritesThem) {
+  auto store = std::make_shared<ChannelStore>();
+  std::vector<ResponseChannel> channels;
+  for (int i = 0; i < 8; ++i) channels.push_back(store->open("main").value());
+  const ItemText shared = itemText(json{{"b", std::string(1000, 'x')}, {"a", 1}});
+  for (const auto& ch : channels) ASSERT_EQ(store->send(ch.id(), shared), ChannelSend::Queued);
+  EXPECT_EQ(store->heldBytes("main"), shared->size()) << "one text for eight channels";
+
+  std::string answer;
+  store->fetchText(channels[0].id(), "main", false, [&](Result<std::string> r) { answer = r.value(); });
+  EXPECT_EQ(answer, R"({"closed":false,"dropped":0,"items":[{"a":1,"b":")" + std::string(1000, 'x') + R"("}]})");
+  EXPECT_EQ(answer, (json{{"items", {json::parse(*shared)}}, {"dropped", 0}, {"closed", false}}).dump());
+  EXPECT_EQ(store->heldBytes("main"), shared->size()) << "seven channels still hold it";
+  for (std::size_t i = 1; i < channels.size(); ++i) store->fetch(channels[i].id(), "main", false, [](Result<json>) {});
+  EXPECT_EQ(store->heldBytes("main"), 0u);
+
+  // Different texts across the web view's channels: together within its bound.
+  const json big = json(std::string(1000000, 'y'));
+  std::size_t queued = 0;
+  for (int round = 0; round < 8; ++round) {
+    for (const auto& ch : channels) queued += ch.send(big) == ChannelSend::Queued ? 1 : 0;
+  }
+  EXPECT_EQ(queued, kMaxWebviewChannelBytes / (big.dump().size()));
+  EXPECT_LE(store->heldBytes("main"), kMaxWebviewChannelBytes);
+  auto dropped = fetch(*store, channels[7].id(), "main")->result.value();
+  EXPECT_GT(dropped["dropped"], 0) << "counted where it did not fit";
+  EXPECT_EQ(store->open("second").value().send(big), ChannelSend::Queued) << "another web view has its own bound";
+}
+
+TEST(ChannelStore, ADiscardedChannelIsFreedAtOnceAndAWaitingCollectionIsToldItClosed) {
+  auto store = std::make_shared<ChannelStore>();
+  for (int i = 0; i < 400; ++i) {
+    auto ch = store->open("main");
+    ASSERT_TRUE(ch) << i << ": " << ch.error().message;
+    ch->send(json(i));
+    ASSERT_TRUE(store->discardOwned(ch->id(), "main"));
+  }
+  EXPECT_EQ(store->openCount("main"), 0u);
+  EXPECT_EQ(store->heldBytes("main"), 0u);
+
+  auto ch = store->open("main").value();
+  EXPECT_FALSE(store->discardOwned(ch.id(), "second")) << "only its own web view ends it";
+  auto waiting = fetch(*store, ch.id(), "main", true);
+  ASSERT_TRUE(store->discardOwned(ch.id(), "main"));
+  ASSERT_TRUE(waiting->answered);
+  EXPECT_EQ(waiting->result.value(), (json{{"items", json::array()}, {"dropped", 0}, {"closed", true}}));
+  EXPECT_EQ(fetch(*store, ch.id(), "main")->result.error().message,
+            "Channel " + std::to_string(ch.id()) + " not found");
+  EXPECT_EQ(ch.send(json(1)), ChannelSend::Closed);
+
+  // A new page: every channel of the web view ends, each waiter is told.
+  auto a = store->open("main").value();
+  auto b = store->open("main").value();
+  auto other = store->open("second").value();
+  auto waitA = fetch(*store, a.id(), "main", true);
+  b.send(json("unread"));
+  store->discardAll("main");
+  EXPECT_EQ(waitA->result.value()["closed"], true);
+  EXPECT_EQ(b.send(json(1)), ChannelSend::Closed);
+  EXPECT_EQ(store->openCount("main"), 0u);
+  EXPECT_EQ(other.send(json(1)), ChannelSend::Queued);
+}
+
 }  // namespace
 }  // namespace webshell

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 
 #include "bridge_fixture.hpp"
@@ -265,7 +266,8 @@ TEST_F(GroupTest, EventsGoBetweenPagesAndTheProcessAndStayWithTheirWebview) {
   EXPECT_EQ(send(request("event:unlisten", R"({"id":)" + id + "}"), own, "second")->error,
             "listener " + id + " not found");
   EXPECT_EQ(send(request("event:unlisten", R"({"id":)" + id + "}"), own, "main")->value, json());
-  EXPECT_EQ((*send(request("channel:fetch", R"({"id":)" + id + "}"), own, "main")->value)["closed"], true);
+  EXPECT_EQ(send(request("channel:fetch", R"({"id":)" + id + "}"), own, "main")->error, "Channel " + id + " not found")
+      << "freed at once";
 
   // A web view that goes takes its listeners along.
   auto gone = send(request("event:listen", R"({"event":"saved"})"), own, "second");
@@ -280,6 +282,121 @@ TEST_F(GroupTest, EventsGoBetweenPagesAndTheProcessAndStayWithTheirWebview) {
   ASSERT_TRUE(app->handle().emit("saved", json(5)));
   runtime->drainPosted();
   EXPECT_EQ(heard.size(), 3u);  // 4, and not 5
+}
+
+std::string idOf(const std::shared_ptr<Answer>& a) {
+  return a->value ? std::to_string((*a->value)["id"].get<std::uint64_t>()) : "none: " + a->error.value_or("");
+}
+
+TEST_F(GroupTest, ANewDocumentEndsTheOldPagesListenersAndChannelsAndUnlistenFreesAtOnce) {
+  build(grantingAllOf({"event"}), Builder(), {WindowSpec{.label = "main"}, WindowSpec{.label = "second"}});
+  const std::string own = "webshell://localhost/";
+  const auto commit = [this](const std::string& label) { runtime->options.callbacks.onPageCommitted(label); };
+  const auto fetch = [&](const std::string& id, bool wait = false) {
+    return send(request("channel:fetch", R"({"id":)" + id + (wait ? R"(,"wait":true})" : "}")), own, "main");
+  };
+
+  // Opened for the web view before its first page commits: that page's.
+  auto early = app->handle().openChannel("main");
+  ASSERT_TRUE(early);
+  commit("main");
+  commit("second");
+  EXPECT_EQ(early->send(json(1)), ChannelSend::Queued);
+  const std::string listener = idOf(send(request("event:listen", R"({"event":"saved"})"), own, "main"));
+  const std::string other = idOf(send(request("event:listen", R"({"event":"saved"})"), own, "second"));
+  ASSERT_TRUE(app->handle().emit("saved", json("first page")));
+  EXPECT_EQ((*fetch(listener)->value)["items"], json({{{"event", "saved"}, {"payload", "first page"}}}));
+
+  // The next document (a navigation, a reload, a reload after the web
+  // process ended: each is a commit) ends them; a waiting collection is told.
+  auto waiting = fetch(listener, true);
+  EXPECT_FALSE(waiting->answered);
+  commit("main");
+  ASSERT_TRUE(waiting->answered);
+  EXPECT_EQ(*waiting->value, (json{{"closed", true}, {"dropped", 0}, {"items", json::array()}}));
+  EXPECT_EQ(fetch(listener)->error, "Channel " + listener + " not found");
+  EXPECT_EQ(early->send(json(2)), ChannelSend::Closed);
+  ASSERT_TRUE(app->handle().emit("saved", json("second page")));
+  auto kept = send(request("channel:fetch", R"({"id":)" + other + "}"), own, "second");
+  ASSERT_TRUE(kept->value) << kept->error.value_or("");
+  EXPECT_EQ((*kept->value)["items"].size(), 2u) << "another web view's page stays";
+
+  // A page that listens at load, loaded far more often than a web view has
+  // channels; and listeners stopped without a collection after them.
+  for (int i = 0; i < 400; ++i) {
+    const std::string id = idOf(send(request("event:listen", R"({"event":"saved"})"), own, "main"));
+    ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(id[0]))) << "load " << i << ": " << id;
+    commit("main");
+  }
+  for (int i = 0; i < 400; ++i) {
+    const std::string id = idOf(send(request("event:listen", R"({"event":"saved"})"), own, "main"));
+    ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(id[0]))) << "pair " << i << ": " << id;
+    ASSERT_EQ(send(request("event:unlisten", R"({"id":)" + id + "}"), own, "main")->value, json());
+  }
+}
+
+TEST_F(GroupTest, AnEventForManyListenersIsHeldOnceAndAWebviewsQueuesAreBounded) {
+  build(grantingAllOf({"event"}));
+  runtime->options.callbacks.onPageCommitted("main");
+  const std::string own = "webshell://localhost/";
+  const json payload = json(std::string(1000000, 'x'));
+  const auto textOf = [&](const std::string& name) {
+    return std::string(R"({"event":")").size() + name.size() + std::string(R"(","payload":)").size() +
+           payload.dump().size() + 1;
+  };
+  std::vector<std::string> ids;
+  for (int i = 0; i < 8; ++i) ids.push_back(idOf(send(request("event:listen", R"({"event":"big"})"), own, "main")));
+
+  // Each channel holds 16 MiB, the same text for all of them.
+  int delivered = 0;
+  Result<void> last = success();
+  for (int i = 0; i < 60 && (last = app->handle().emit("big", payload)); ++i) ++delivered;
+  EXPECT_EQ(delivered, static_cast<int>(kMaxChannelBytes / textOf("big")));
+  ASSERT_FALSE(last);
+  EXPECT_EQ(last.error().message, "event big was dropped for 8 listeners whose queue is full");
+
+  // Listeners of different events hold different texts: together, no more
+  // than the web view's bound.
+  for (auto& id : ids) send(request("event:unlisten", R"({"id":)" + id + "}"), own, "main");
+  std::vector<std::string> names;
+  for (int i = 0; i < 8; ++i) {
+    names.push_back("e" + std::to_string(i));
+    send(request("event:listen", R"({"event":")" + names.back() + R"("})"), own, "main");
+  }
+  int queued = 0;
+  for (int round = 0; round < 8; ++round) {
+    for (const auto& name : names) queued += app->handle().emit(name, payload).ok() ? 1 : 0;
+  }
+  EXPECT_EQ(queued, static_cast<int>(kMaxWebviewChannelBytes / textOf("e0")));
+}
+
+TEST_F(GroupTest, TheMenuGroupBuildsTheDefaultMenuOnRequestAndLeavesTheInstalledOne) {
+  build(grantingAllOf({"menu"}));
+  auto installed = send(request("menu:items"));
+  ASSERT_TRUE(installed->value) << installed->error.value_or("");
+  auto built = send(request("menu:default"));
+  ASSERT_TRUE(built->value) << built->error.value_or("");
+  const json& menu = *built->value;
+  ASSERT_EQ(menu["items"].size(), 6u);
+  std::vector<std::string> titles;
+  for (const auto& submenu : menu["items"]) titles.push_back(submenu["text"]);
+  EXPECT_EQ(titles, (std::vector<std::string>{"", "File", "Edit", "View", "Window", "Help"}));
+  EXPECT_EQ(menu["items"][4]["id"], "__app_window_menu__");
+  EXPECT_EQ(menu["items"][2]["items"][3],
+            (json{{"id", menu["items"][2]["items"][3]["id"]}, {"kind", "item"}, {"text", "Cut"}, {"enabled", true}}));
+  // The same menu as the installed one, but a new one: identifiers of its own.
+  EXPECT_NE(menu["id"], (*installed->value)["id"]);
+  json stripped = menu;
+  json stripInstalled = *installed->value;
+  for (json* m : {&stripped, &stripInstalled}) {
+    m->erase("id");
+    for (auto& submenu : (*m)["items"]) {
+      if (!std::string(submenu["id"]).starts_with("__")) submenu.erase("id");
+      for (auto& item : submenu["items"]) item.erase("id");
+    }
+  }
+  EXPECT_EQ(stripped, stripInstalled);
+  EXPECT_EQ(send(request("menu:items"))->value, installed->value) << "the application's menu stays";
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ TEST(WebProcessWatch, ReloadsUntilTheProcessEndsQuicklyTooOftenInARow) {
 
 TEST(WebProcessWatch, ReportsSayWhatEndedAndWhatWasDone) {
   EXPECT_EQ(webProcessReport("main", WebProcessEnd::Crashed, Action::Reload, 1),
-            "webshell: the web process of window \"main\" crashed; it was restarted and the page reloaded");
+            "webshell: the web process of window \"main\" crashed; a reload of the page has been requested");
   EXPECT_EQ(webProcessReport("aux", WebProcessEnd::ExceededMemory, Action::Reload, 2),
-            "webshell: the web process of window \"aux\" ran out of memory; it was restarted and the page reloaded");
+            "webshell: the web process of window \"aux\" ran out of memory; a reload of the page has been requested");
   EXPECT_EQ(webProcessReport("main", WebProcessEnd::Unknown, Action::GiveUp, 4),
             "webshell: the web process of window \"main\" ended; it has ended 4 times in a row, each within 30 s of "
             "the one before, so the page is no longer reloaded");
@@ -117,11 +117,11 @@ class WebProcessEnds : public ::testing::Test {
 
 TEST_F(WebProcessEnds, EachWindowIsReloadedOnItsOwnAndGivenUpOnItsOwn) {
   const std::string reloaded =
-      "webshell: the web process of window \"main\" crashed; it was restarted and the page reloaded\n";
+      "webshell: the web process of window \"main\" crashed; a reload of the page has been requested\n";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(end("main"), reloaded);
   // The other window's run is its own.
   EXPECT_EQ(end("aux"),
-            "webshell: the web process of window \"aux\" crashed; it was restarted and the page reloaded\n");
+            "webshell: the web process of window \"aux\" crashed; a reload of the page has been requested\n");
   EXPECT_NE(end("main").find("so the page is no longer reloaded"), std::string::npos);
   EXPECT_EQ(end("main"), "");
   EXPECT_EQ(runtime->reloads, (std::vector<std::string>{"main", "main", "main", "aux"}));

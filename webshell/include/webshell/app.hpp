@@ -86,8 +86,10 @@ class AppHandle {
 
   // Events and response channels (webshell/events.hpp). Any thread.
   //
-  // A new response channel for the web view with this label; fails when the
-  // web view holds kMaxChannelsPerWebview already.
+  // A new response channel for the web view with this label, for the page it
+  // shows (or, before its first page has committed, for that page): it ends
+  // when the web view commits another document. Fails when the web view
+  // holds kMaxChannelsPerWebview already.
   Result<ResponseChannel> openChannel(std::string webviewLabel) const;
   // The handler runs on the main thread, from the event loop, for every event
   // of that name that a page emits with event:emit or the process with emit().
@@ -97,9 +99,9 @@ class AppHandle {
   // To every listener of that name, of pages and of the process. Fails, after
   // delivering to the rest, when the event did not fit in the queue of some
   // page listener.
-  Result<void> emit(std::string event, nlohmann::json payload) const;
+  Result<void> emit(const std::string& event, const nlohmann::json& payload) const;
   // To the page listeners in the web view with this label only.
-  Result<void> emitTo(std::string webviewLabel, std::string event, nlohmann::json payload) const;
+  Result<void> emitTo(std::string webviewLabel, const std::string& event, const nlohmann::json& payload) const;
 
  private:
   friend class App;

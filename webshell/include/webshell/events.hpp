@@ -19,14 +19,20 @@
 // until something is queued or the channel closes; one such wait per channel
 // at a time, a second is refused.
 //
-// Bounds: a channel holds at most kMaxChannelItems items and kMaxChannelBytes
-// of data (the last item of a closing channel always fits); a web view holds
-// at most kMaxChannelsPerWebview channels; the channels of a web view go when
-// its window does.
+// Bounds: an item is held as its JSON text and counted by it. A channel holds
+// at most kMaxChannelItems items and kMaxChannelBytes of text; the channels of
+// a web view together hold at most kMaxWebviewChannelBytes, an item queued on
+// several of them (an event with many listeners) counted once; what does not
+// fit is counted as dropped (the last item of a closing channel always fits).
+// A web view holds at most kMaxChannelsPerWebview channels. They go with the
+// page: when the web view commits a new document (a navigation, a reload), the
+// channels it held end, and so do the page's listeners; a channel that the
+// process opens before the web view's first page commits belongs to that
+// page. All go when the window does.
 //
 // Events. A page listens with event:listen {"event": name} -> {"id": n}, where
 // n is a response channel whose items are {"event": name, "payload": value};
-// event:unlisten {"id": n} closes it. event:emit {"event", "payload"?} reaches
+// event:unlisten {"id": n} ends it at once, with what it still held. event:emit {"event", "payload"?} reaches
 // every page listener of that name in every web view and every listener of
 // the process; event:emit_to {"target": label, "event", "payload"?} reaches
 // only the page listeners in the web view with that label. Event names are 1
@@ -46,6 +52,9 @@ namespace webshell {
 inline constexpr std::size_t kMaxChannelItems = 1024;
 inline constexpr std::size_t kMaxChannelBytes = std::size_t{16} << 20;  // 16 MiB
 inline constexpr std::size_t kMaxChannelsPerWebview = 256;
+// What all the channels of one web view hold, an item that several of them
+// hold counted once.
+inline constexpr std::size_t kMaxWebviewChannelBytes = std::size_t{32} << 20;  // 32 MiB
 inline constexpr std::size_t kMaxEventNameLength = 256;
 
 class ChannelStore;
@@ -57,15 +66,15 @@ enum class ChannelSend {
 };
 
 // The process's end of one response channel. Cheap to copy; safe from any
-// thread. It does not keep the channel open: a page that stops listening, or
-// a window that goes, closes it under the sender.
+// thread. It does not keep the channel open: a page that stops listening,
+// the page's going, or its window's, closes it under the sender.
 class ResponseChannel {
  public:
   ResponseChannel() = default;  // sends nowhere
 
   [[nodiscard]] std::uint64_t id() const { return id_; }
   // Queues one item for the page.
-  ChannelSend send(nlohmann::json item) const;
+  ChannelSend send(const nlohmann::json& item) const;
   // Queues a last item, which always fits, and closes the channel: the page
   // collects what is queued and is told that nothing more will come.
   void close(std::optional<nlohmann::json> last = std::nullopt) const;

@@ -16,6 +16,8 @@ WKNavigationActionPolicy navigationPolicyFor(WKNavigationAction* action);
 struct NavigationEvents {
   // The web view's content process ended.
   std::function<void()> onContentProcessTerminated;
+  // The main frame committed a new document (the first page's included).
+  std::function<void()> onPageCommitted;
 };
 
 }  // namespace webshell::cocoa

@@ -36,6 +36,16 @@ using webshell::cocoa::guarded;
   decisionHandler(policy);
 }
 
+// WebKit reports main-frame commits only; a move within the same document is
+// no navigation.
+- (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
+  (void)webView;
+  (void)navigation;
+  guarded("a page's commit", [&] {
+    if (events_.onPageCommitted) events_.onPageCommitted();
+  });
+}
+
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
   (void)webView;
   guarded("the end of a web content process", [&] {

@@ -94,6 +94,10 @@ Result<void> CocoaRuntime::createWindow(const NativeWindowParams& params) {
                                    options_.callbacks.onWebProcessTerminated(label, WebProcessEnd::Unknown);
                                  }
                                },
+                           .onPageCommitted =
+                               [this, label] {
+                                 if (options_.callbacks.onPageCommitted) options_.callbacks.onPageCommitted(label);
+                               },
                        }];
     WKWebViewConfiguration* configuration = makeConfiguration(params.webview, params.initScripts,
                                                               WebViewParts{

@@ -46,10 +46,18 @@ void AppState::start() {
 
 void AppState::windowDestroyed(const std::string& label) {
   webProcesses_.erase(label);
+  committed_.erase(label);
   // The window's web view goes with it, and so do its listeners and channels.
   events_.dropOwner(label);
   channels_->dropOwner(label);
   if (windows_.remove(label)) requestExit(0);
+}
+
+void AppState::pageCommitted(const std::string& label) {
+  if (!windows_.contains(label)) return;
+  if (committed_.insert(label).second) return;
+  events_.dropOwner(label);
+  channels_->discardAll(label);
 }
 
 void AppState::webProcessEnded(const std::string& label, WebProcessEnd reason) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ class AppState : public std::enable_shared_from_this<AppState> {
   // set-up step, then the set-up hook. Every failure is fatal.
   void start();
   void windowDestroyed(const std::string& label);
+  // Main thread. The web view shows a new document: the listeners and
+  // channels of the page before it go. The first page keeps what the process
+  // opened for the web view before it committed.
+  void pageCommitted(const std::string& label);
   // Main thread. Reloads the window's page or gives up on it, and says so
   // on standard error.
   void webProcessEnded(const std::string& label, WebProcessEnd reason);
@@ -82,6 +87,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
   std::vector<std::unique_ptr<Facility>> facilities_;
   SetupHook setup_;
   std::map<std::string, WebProcessWatch, std::less<>> webProcesses_;  // main thread
+  std::set<std::string, std::less<>> committed_;                      // web views that have shown a page; main thread
   std::atomic<bool> exiting_{false};
 };
 

@@ -111,6 +111,10 @@ RuntimeCallbacks callbacksFor(const std::shared_ptr<AppState>& state) {
           [weak](const std::string& label, WebProcessEnd reason) {
             if (auto s = weak.lock()) s->webProcessEnded(label, reason);
           },
+      .onPageCommitted =
+          [weak](const std::string& label) {
+            if (auto s = weak.lock()) s->pageCommitted(label);
+          },
   };
 }
 

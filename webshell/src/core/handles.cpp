@@ -63,13 +63,14 @@ Result<ListenerId> AppHandle::listen(std::string event, EventHandler handler) co
 
 void AppHandle::unlisten(ListenerId id) const { state_->events().unlisten(id); }
 
-Result<void> AppHandle::emit(std::string event, nlohmann::json payload) const {
-  return state_->events().dispatch(PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
+Result<void> AppHandle::emit(const std::string& event, const nlohmann::json& payload) const {
+  return state_->events().dispatch(state_->channels(), EmittedEvent{.name = event, .payload = payload, .source = {}},
                                    AllListeners{}, state_->runtime());
 }
 
-Result<void> AppHandle::emitTo(std::string webviewLabel, std::string event, nlohmann::json payload) const {
-  return state_->events().dispatch(PageEvent{.name = std::move(event), .payload = std::move(payload), .source = {}},
+Result<void> AppHandle::emitTo(std::string webviewLabel, const std::string& event,
+                               const nlohmann::json& payload) const {
+  return state_->events().dispatch(state_->channels(), EmittedEvent{.name = event, .payload = payload, .source = {}},
                                    OneWebview{std::move(webviewLabel)}, state_->runtime());
 }
 

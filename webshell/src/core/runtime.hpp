@@ -47,6 +47,11 @@ struct RuntimeCallbacks {
   // The process that renders a window's page has ended, for the reason the
   // platform gives. Main thread; the core decides whether to reload.
   std::function<void(const std::string& label, WebProcessEnd reason)> onWebProcessTerminated;
+  // The main frame of a window's web view has committed a new document: a
+  // navigation, a reload, a reload on a new web process. Told of every one,
+  // the first page's included; not of a move within the same document.
+  // Main thread; the core decides what of the old page goes.
+  std::function<void(const std::string& label)> onPageCommitted;
 };
 
 struct RuntimeOptions {

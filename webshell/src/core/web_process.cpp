@@ -37,7 +37,7 @@ std::string webProcessReport(std::string_view label, WebProcessEnd reason, WebPr
   line += endedHow(reason);
   switch (action) {
     case WebProcessWatch::Action::Reload:
-      line += "; it was restarted and the page reloaded";
+      line += "; a reload of the page has been requested";
       return line;
     case WebProcessWatch::Action::GiveUp:
       line += "; it has ended ";

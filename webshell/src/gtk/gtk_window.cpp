@@ -47,6 +47,16 @@ void onWebProcessTerminated(WebKitWebView* /*view*/, WebKitWebProcessTermination
   });
 }
 
+// Every document the main frame commits, the first included; a move within
+// the same document is no load and not reported.
+void onLoadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event, NativeWindow* window) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  guarded("a page's commit", [&] {
+    const auto& tell = window->runtime->options().callbacks.onPageCommitted;
+    if (tell) tell(window->label);
+  });
+}
+
 // Pages may not open the inspector; the built application carries none.
 gboolean onContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEvent* /*event*/,
                        WebKitHitTestResult* /*hit*/, NativeWindow* /*window*/) {
@@ -132,6 +142,7 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
   connectSignal(w.webview, "decide-policy", onDecidePolicy, &w);
   connectSignal(w.webview, "context-menu", onContextMenu, &w);
   connectSignal(w.webview, "web-process-terminated", onWebProcessTerminated, &w);
+  connectSignal(w.webview, "load-changed", onLoadChanged, &w);
   connectSignal(w.window, "destroy", onDestroy, &w);
   trackPresses(w);
 

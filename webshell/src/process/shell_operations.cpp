@@ -149,7 +149,7 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
       }
       // Nobody collects any more: the child's output is read and dropped by
       // the facility from here on.
-      return out.send(std::move(item)) == ChannelSend::Closed ? process::Delivery::Enough : process::Delivery::More;
+      return out.send(item) == ChannelSend::Closed ? process::Delivery::Enough : process::Delivery::More;
     };
   };
   // The channel is opened only once the child has a place, so that a refusal

@@ -35,19 +35,29 @@ std::vector<OperationGroup> mergeGroups(std::vector<OperationGroup> in) {
 }
 
 // Delivers exactly one answer on the main thread, whichever thread answers.
-Reply onceOnMainThread(const AppHandle& app, BridgeResponder respond) {
+std::function<void(BridgeReply)> onceOnMainThread(const AppHandle& app, BridgeResponder respond) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
   auto shared = std::make_shared<BridgeResponder>(std::move(respond));
-  return [app, answered, shared](const Result<nlohmann::json>& result) {
+  return [app, answered, shared](BridgeReply answer) {
     if (answered->exchange(true)) return;
-    // Encoded here, on whichever thread answers: the backend only passes
-    // the text on.
-    BridgeReply answer = BridgeReply::from(result);
     if (app.onMainThread()) {
       (*shared)(std::move(answer));
     } else {
       app.post([shared, answer = std::move(answer)]() mutable { (*shared)(std::move(answer)); });
     }
+  };
+}
+
+// Encoded on whichever thread answers: the backend only passes the text on.
+Reply encoded(std::function<void(BridgeReply)> answer) {
+  return [answer = std::move(answer)](const Result<nlohmann::json>& result) { answer(BridgeReply::from(result)); };
+}
+
+// A channel's answer is JSON text already.
+TextReply asText(std::function<void(BridgeReply)> answer) {
+  return [answer = std::move(answer)](Result<std::string> result) {
+    answer(result ? BridgeReply{.kind = BridgeReply::Kind::Value, .text = std::move(result.value())}
+                  : BridgeReply::refusal(result.error().message));
   };
 }
 
@@ -140,7 +150,12 @@ void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, Brid
     drop(std::move(respond));
     return;
   }
-  Reply reply = onceOnMainThread(app, std::move(respond));
+  auto answer = onceOnMainThread(app, std::move(respond));
+  if (auto* collect = std::get_if<CollectChannel>(&outcome)) {
+    channels_->fetchText(collect->channelId, message.webviewLabel, collect->wait, asText(std::move(answer)));
+    return;
+  }
+  Reply reply = encoded(std::move(answer));
 
   std::visit(
       [&](auto& o) {
@@ -148,7 +163,7 @@ void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, Brid
         if constexpr (std::is_same_v<O, RefuseRequest>) {
           reply(Error{std::move(o.text)});
         } else if constexpr (std::is_same_v<O, CollectChannel>) {
-          channels_->fetch(o.channelId, message.webviewLabel, o.wait, reply);
+          // Collected above.
         } else if constexpr (std::is_same_v<O, ToGroup>) {
           const OperationGroup* group = findGroup(o.group);
           const bool listed = group && std::find(group->operations.begin(), group->operations.end(), o.operation) !=

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/groups/builtin_groups.hpp"
+#include "core/menu/default_menu.hpp"
 #include "core/menu/menu_registry.hpp"
+#include "core/runtime.hpp"
 #include "core/state/channels.hpp"
 #include "core/state/resources.hpp"
 
@@ -52,6 +54,20 @@ json menuItemJson(const MenuItem& item) {
   return json{{"id", standard.id}, {"kind", "item"}, {"text", standard.text.shown()}, {"enabled", standard.enabled}};
 }
 
+json menuJson(const Menu& menu) {
+  json submenus = json::array();
+  for (const auto& submenu : menu.submenus) {
+    json items = json::array();
+    for (const auto& item : submenu.items) items.push_back(menuItemJson(item));
+    submenus.push_back(json{{"id", submenu.id},
+                            {"kind", "submenu"},
+                            {"text", submenu.title.shown()},
+                            {"enabled", submenu.enabled},
+                            {"items", std::move(items)}});
+  }
+  return json{{"id", menu.id}, {"items", std::move(submenus)}};
+}
+
 }  // namespace
 
 GroupDeclaration<ResourceParts> resourceGroup() {
@@ -82,20 +98,18 @@ GroupDeclaration<ResourceParts> imageGroup() {
 
 GroupDeclaration<MenuParts> menuGroup() {
   return {.name = "menu",
-          .operations = {{"items", Grant::ByDefault, [](const MenuParts& p, const Invocation&) -> Result<json> {
+          .operations = {{"items", Grant::ByDefault,
+                          [](const MenuParts& p, const Invocation&) -> Result<json> {
                             auto menu = p.menus.current();
                             if (!menu) return json(nullptr);
-                            json submenus = json::array();
-                            for (const auto& submenu : menu->submenus) {
-                              json items = json::array();
-                              for (const auto& item : submenu.items) items.push_back(menuItemJson(item));
-                              submenus.push_back(json{{"id", submenu.id},
-                                                      {"kind", "submenu"},
-                                                      {"text", submenu.title.shown()},
-                                                      {"enabled", submenu.enabled},
-                                                      {"items", std::move(items)}});
-                            }
-                            return json{{"id", menu->id}, {"items", std::move(submenus)}};
+                            return menuJson(*menu);
+                          }},
+                         // Built afresh, with identifiers of its own, and
+                         // answered: the application's menu stays as it is.
+                         {"default", Grant::ByDefault, [](const MenuParts& p, const Invocation&) -> Result<json> {
+                            auto menu = buildDefaultMenu(defaultMenuSource(p.context, p.runtime.runningAppName()));
+                            if (!menu) return menu.error();
+                            return menuJson(*menu);
                           }}}};
 }
 

@@ -22,7 +22,7 @@ void forEachBuiltinGroup(Visit&& visit) {
   visit(appGroup(), [](const BuiltinParts& p) { return AppParts{p.context, p.resources}; });
   visit(resourceGroup(), [](const BuiltinParts& p) { return ResourceParts{p.resources}; });
   visit(imageGroup(), [](const BuiltinParts& p) { return ResourceParts{p.resources}; });
-  visit(menuGroup(), [](const BuiltinParts& p) { return MenuParts{p.menus}; });
+  visit(menuGroup(), [](const BuiltinParts& p) { return MenuParts{p.menus, p.context, p.runtime}; });
   visit(channelGroup(), [](const BuiltinParts& p) { return ChannelParts{p.channels}; });
 }
 

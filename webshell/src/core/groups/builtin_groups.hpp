@@ -49,6 +49,8 @@ struct ResourceParts {
 };
 struct MenuParts {
   const MenuRegistry& menus;
+  const AppContext& context;  // and the runtime's name for the application: what the default menu shows
+  const Runtime& runtime;
 };
 struct ChannelParts {
   ChannelStore& channels;

@@ -1,6 +1,7 @@
 #include <string>
 #include <utility>
 
+#include "core/menu/default_menu.hpp"
 #include "core/menu/on_main_thread.hpp"
 #include "webshell/app.hpp"
 #include "webshell/menu.hpp"
@@ -136,16 +137,17 @@ Result<Menu> buildDefaultMenu(const DefaultMenuSource& source) {
 Result<Menu> buildDefaultMenu(const AppHandle& app) {
   return callOnMainThread<Menu>(
       app.onMainThread(), [&app](std::function<void()> work) { app.post(std::move(work)); },
-      [app]() -> Result<Menu> {
-        const auto& ctx = app.context();
-        return buildDefaultMenu(DefaultMenuSource{
-            .productName = ctx.packageInfo.name,
-            .version = ctx.packageInfo.version.shortString(),
-            .appName = app.runningAppName(),
-            .publisher = ctx.appConfig.packaging.publisher,
-            .copyright = ctx.appConfig.packaging.copyright,
-        });
-      });
+      [app]() -> Result<Menu> { return buildDefaultMenu(defaultMenuSource(app.context(), app.runningAppName())); });
+}
+
+DefaultMenuSource defaultMenuSource(const AppContext& context, std::string appName) {
+  return DefaultMenuSource{
+      .productName = context.packageInfo.name,
+      .version = context.packageInfo.version.shortString(),
+      .appName = std::move(appName),
+      .publisher = context.appConfig.packaging.publisher,
+      .copyright = context.appConfig.packaging.copyright,
+  };
 }
 
 }  // namespace webshell

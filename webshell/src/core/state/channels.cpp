@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posix.hpp"
 
@@ -14,35 +15,37 @@ constexpr std::uint64_t kIdMask = (std::uint64_t{1} << 53) - 1;  // exact in a J
 
 Error notFound(std::uint64_t id) { return Error{"Channel " + std::to_string(id) + " not found"}; }
 
+// The keys in the order a JSON object of the bridge writes them.
+std::string answerText(const std::deque<ItemText>& items, std::size_t bytes, std::size_t dropped, bool closed) {
+  std::string out;
+  out.reserve(bytes + items.size() + 64);
+  out += closed ? R"({"closed":true,"dropped":)" : R"({"closed":false,"dropped":)";
+  out += std::to_string(dropped);
+  out += R"(,"items":[)";
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out.push_back(',');
+    first = false;
+    out += *item;
+  }
+  out += "]}";
+  return out;
+}
+
 }  // namespace
 
-std::size_t approximateBytes(const nlohmann::json& item) {
-  switch (item.type()) {
-    case nlohmann::json::value_t::string:
-      return item.get_ref<const std::string&>().size() + 2;
-    case nlohmann::json::value_t::binary:
-      return item.get_binary().size();
-    case nlohmann::json::value_t::array: {
-      std::size_t n = 2;
-      for (const auto& v : item) n += approximateBytes(v) + 1;
-      return n;
-    }
-    case nlohmann::json::value_t::object: {
-      std::size_t n = 2;
-      for (const auto& [key, v] : item.items()) n += key.size() + 4 + approximateBytes(v);
-      return n;
-    }
-    default:
-      return 8;
-  }
+ItemText itemText(const nlohmann::json& item) {
+  return std::make_shared<const std::string>(item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
+
+std::string closedAnswer() { return answerText({}, 0, 0, true); }
 
 // ---- ResponseChannel ------------------------------------------------------
 
-ChannelSend ResponseChannel::send(nlohmann::json item) const {
+ChannelSend ResponseChannel::send(const nlohmann::json& item) const {
   auto store = store_.lock();
   if (!store) return ChannelSend::Closed;
-  return store->send(id_, std::move(item));
+  return store->send(id_, itemText(item));
 }
 
 void ResponseChannel::close(std::optional<nlohmann::json> last) const {
@@ -51,11 +54,37 @@ void ResponseChannel::close(std::optional<nlohmann::json> last) const {
 
 // ---- ChannelStore ---------------------------------------------------------
 
+bool ChannelStore::hold(Owner& owner, const ItemText& text, bool always) {
+  auto [it, fresh] = owner.holds.try_emplace(text.get(), 0);
+  if (fresh) {
+    if (!always && owner.bytes + text->size() > kMaxWebviewChannelBytes) {
+      owner.holds.erase(it);
+      return false;
+    }
+    owner.bytes += text->size();
+  }
+  ++it->second;
+  return true;
+}
+
+void ChannelStore::release(Owner& owner, const ItemText& text) {
+  auto it = owner.holds.find(text.get());
+  if (it == owner.holds.end()) return;
+  if (--it->second == 0) {
+    owner.bytes -= text->size();
+    owner.holds.erase(it);
+  }
+}
+
+void ChannelStore::push(Queue& q, ItemText text) {
+  q.bytes += text->size();
+  q.items.push_back(std::move(text));
+}
+
 Result<ResponseChannel> ChannelStore::open(std::string owner) {
   std::lock_guard lock(mutex_);
-  std::size_t held = 0;
-  for (const auto& [id, q] : queues_) held += q.owner == owner ? 1 : 0;
-  if (held >= kMaxChannelsPerWebview) {
+  auto found = owners_.find(owner);
+  if (found != owners_.end() && found->second.channels >= kMaxChannelsPerWebview) {
     return Error{"too many open channels for web view " + owner + " (at most " +
                  std::to_string(kMaxChannelsPerWebview) + ")"};
   }
@@ -69,46 +98,58 @@ Result<ResponseChannel> ChannelStore::open(std::string owner) {
     for (auto b : bytes) id = (id << 8) | b;
     id &= kIdMask;
   }
-  queues_[id].owner = std::move(owner);
+  if (found == owners_.end()) found = owners_.try_emplace(owner).first;
+  ++found->second.channels;
+  Queue& q = queues_[id];
+  q.owner = &found->second;
+  q.ownerLabel = std::move(owner);
   return ResponseChannel(weak_from_this(), id);
 }
 
-nlohmann::json ChannelStore::takeAnswer(std::map<std::uint64_t, Queue>::iterator it) {
+std::string ChannelStore::takeAnswer(Queues::iterator it) {
   Queue& q = it->second;
-  nlohmann::json items = nlohmann::json::array();
-  for (auto& item : q.items) items.push_back(std::move(item));
-  nlohmann::json answer{{"items", std::move(items)}, {"dropped", q.dropped}, {"closed", q.closed}};
+  std::string answer = answerText(q.items, q.bytes, q.dropped, q.closed);
+  for (const auto& item : q.items) release(*q.owner, item);
   q.items.clear();
   q.bytes = 0;
   q.dropped = 0;
-  if (q.closed) queues_.erase(it);
+  if (q.closed) (void)erase(it);
   return answer;
 }
 
-std::optional<std::pair<Reply, nlohmann::json>> ChannelStore::settleWaiting(
-    std::map<std::uint64_t, Queue>::iterator it) {
+std::optional<std::pair<TextReply, std::string>> ChannelStore::settleWaiting(Queues::iterator it) {
   Queue& q = it->second;
   if (!q.waiting || (q.items.empty() && q.dropped == 0 && !q.closed)) return std::nullopt;
-  Reply reply = std::move(q.waiting);
+  TextReply reply = std::move(q.waiting);
   q.waiting = nullptr;
   return std::pair{std::move(reply), takeAnswer(it)};
 }
 
-ChannelSend ChannelStore::send(std::uint64_t id, nlohmann::json item) {
-  std::optional<std::pair<Reply, nlohmann::json>> settled;
+TextReply ChannelStore::erase(Queues::iterator it) {
+  Queue& q = it->second;
+  for (const auto& item : q.items) release(*q.owner, item);
+  TextReply waiting = std::move(q.waiting);
+  const std::string label = q.ownerLabel;
+  auto owner = owners_.find(label);
+  queues_.erase(it);
+  if (owner != owners_.end() && --owner->second.channels == 0) owners_.erase(owner);
+  return waiting;
+}
+
+ChannelSend ChannelStore::send(std::uint64_t id, ItemText item) {
+  std::optional<std::pair<TextReply, std::string>> settled;
   ChannelSend outcome = ChannelSend::Queued;
   {
     std::lock_guard lock(mutex_);
     auto it = queues_.find(id);
     if (it == queues_.end() || it->second.closed) return ChannelSend::Closed;
     Queue& q = it->second;
-    const std::size_t size = approximateBytes(item);
-    if (q.items.size() >= kMaxChannelItems || q.bytes + size > kMaxChannelBytes) {
+    if (q.items.size() >= kMaxChannelItems || q.bytes + item->size() > kMaxChannelBytes ||
+        !hold(*q.owner, item, false)) {
       ++q.dropped;
       outcome = ChannelSend::Dropped;
     } else {
-      q.items.push_back(std::move(item));
-      q.bytes += size;
+      push(q, std::move(item));
     }
     settled = settleWaiting(it);
   }
@@ -118,28 +159,30 @@ ChannelSend ChannelStore::send(std::uint64_t id, nlohmann::json item) {
 }
 
 void ChannelStore::close(std::uint64_t id, std::optional<nlohmann::json> last) {
-  std::optional<std::pair<Reply, nlohmann::json>> settled;
+  std::optional<std::pair<TextReply, std::string>> settled;
   {
     std::lock_guard lock(mutex_);
     auto it = queues_.find(id);
     if (it == queues_.end() || it->second.closed) return;
+    Queue& q = it->second;
     if (last) {
-      it->second.bytes += approximateBytes(*last);
-      it->second.items.push_back(std::move(*last));
+      ItemText text = itemText(*last);
+      hold(*q.owner, text, true);
+      push(q, std::move(text));
     }
-    it->second.closed = true;
+    q.closed = true;
     settled = settleWaiting(it);
   }
   if (settled) settled->first(std::move(settled->second));
 }
 
-void ChannelStore::fetch(std::uint64_t id, std::string_view owner, bool wait, Reply reply) {
-  Result<nlohmann::json> answer = notFound(id);
+void ChannelStore::fetchText(std::uint64_t id, std::string_view owner, bool wait, TextReply reply) {
+  Result<std::string> answer = notFound(id);
   {
     std::lock_guard lock(mutex_);
     auto it = queues_.find(id);
     // Another web view's channel is not told apart from a missing one.
-    if (it != queues_.end() && it->second.owner == owner) {
+    if (it != queues_.end() && it->second.ownerLabel == owner) {
       Queue& q = it->second;
       if (q.waiting) {
         answer = Error{"Channel " + std::to_string(id) + " is being waited on already"};
@@ -154,37 +197,60 @@ void ChannelStore::fetch(std::uint64_t id, std::string_view owner, bool wait, Re
   reply(std::move(answer));
 }
 
-bool ChannelStore::closeOwned(std::uint64_t id, std::string_view owner) {
+void ChannelStore::fetch(std::uint64_t id, std::string_view owner, bool wait, Reply reply) {
+  fetchText(id, owner, wait, [reply = std::move(reply)](Result<std::string> answer) {
+    if (!answer) {
+      reply(answer.error());
+      return;
+    }
+    reply(nlohmann::json::parse(answer.value()));
+  });
+}
+
+bool ChannelStore::discardOwned(std::uint64_t id, std::string_view owner) {
+  TextReply waiting;
   {
     std::lock_guard lock(mutex_);
     auto it = queues_.find(id);
-    if (it == queues_.end() || it->second.owner != owner) return false;
+    if (it == queues_.end() || it->second.ownerLabel != owner) return false;
+    waiting = erase(it);
   }
-  close(id, std::nullopt);
+  if (waiting) waiting(closedAnswer());
   return true;
 }
 
-void ChannelStore::dropOwner(std::string_view owner) {
-  std::vector<Reply> released;
-  {
-    std::lock_guard lock(mutex_);
-    for (auto it = queues_.begin(); it != queues_.end();) {
-      if (it->second.owner == owner) {
-        if (it->second.waiting) released.push_back(std::move(it->second.waiting));
-        it = queues_.erase(it);
-      } else {
-        ++it;
-      }
+std::vector<TextReply> ChannelStore::eraseAll(std::string_view owner) {
+  std::vector<TextReply> waiting;
+  std::lock_guard lock(mutex_);
+  for (auto it = queues_.begin(); it != queues_.end();) {
+    auto next = std::next(it);
+    if (it->second.ownerLabel == owner) {
+      if (auto w = erase(it)) waiting.push_back(std::move(w));
     }
+    it = next;
   }
-  // Released here, outside the lock; the platform settles their requests.
+  return waiting;
+}
+
+void ChannelStore::discardAll(std::string_view owner) {
+  for (auto& w : eraseAll(owner)) w(closedAnswer());
+}
+
+void ChannelStore::dropOwner(std::string_view owner) {
+  // Released unanswered, outside the lock; the platform settles their requests.
+  (void)eraseAll(owner);
 }
 
 std::size_t ChannelStore::openCount(std::string_view owner) const {
   std::lock_guard lock(mutex_);
-  std::size_t n = 0;
-  for (const auto& [id, q] : queues_) n += q.owner == owner ? 1 : 0;
-  return n;
+  auto it = owners_.find(owner);
+  return it == owners_.end() ? 0 : it->second.channels;
+}
+
+std::size_t ChannelStore::heldBytes(std::string_view owner) const {
+  std::lock_guard lock(mutex_);
+  auto it = owners_.find(owner);
+  return it == owners_.end() ? 0 : it->second.bytes;
 }
 
 }  // namespace webshell

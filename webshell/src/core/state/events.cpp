@@ -1,5 +1,6 @@
 #include "core/state/events.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,7 @@ Result<std::uint64_t> EventBus::listenPage(ChannelStore& channels, std::string e
   if (!channel) return channel.error();
   std::uint64_t id = channel->id();
   std::lock_guard lock(mutex_);
-  pages_.insert_or_assign(
-      id, PageListener{.event = std::move(event), .owner = std::move(owner), .channel = std::move(channel.value())});
+  pages_.insert_or_assign(id, PageListener{.event = std::move(event), .owner = std::move(owner)});
   return id;
 }
 
@@ -42,7 +42,8 @@ bool EventBus::unlistenPage(ChannelStore& channels, std::uint64_t id, std::strin
     if (it == pages_.end() || it->second.owner != owner) return false;
     pages_.erase(it);
   }
-  channels.closeOwned(id, owner);
+  // Freed now: a page that never collects again does not keep it.
+  channels.discardOwned(id, owner);
   return true;
 }
 
@@ -58,50 +59,65 @@ void EventBus::unlisten(ListenerId id) {
   process_.erase(id);
 }
 
-EventBus::Emitted EventBus::emit(const PageEvent& event, const std::variant<AllListeners, OneWebview>& to) {
+EventBus::Emitted EventBus::emit(ChannelStore& channels, std::string_view name, const nlohmann::json& payload,
+                                 const std::variant<AllListeners, OneWebview>& to) {
   const auto* one = std::get_if<OneWebview>(&to);
-  std::vector<ResponseChannel> targets;
+  std::vector<std::uint64_t> targets;
   Emitted out;
   {
     std::lock_guard lock(mutex_);
     for (const auto& [id, l] : pages_) {
-      if (l.event == event.name && (!one || l.owner == one->label)) targets.push_back(l.channel);
+      if (l.event == name && (!one || l.owner == one->label)) targets.push_back(id);
     }
     if (!one) {
       for (const auto& [id, l] : process_) {
-        if (l.event == event.name) out.handlers.push_back(l.handler);
+        if (l.event == name) out.handlers.push_back(l.handler);
       }
     }
   }
-  // Queued outside the lock; a channel whose window went meanwhile is
-  // simply closed.
-  const nlohmann::json item{{"event", event.name}, {"payload", event.payload}};
-  for (const auto& channel : targets) {
-    if (channel.send(item) == ChannelSend::Dropped) ++out.dropped;
+  if (targets.empty()) return out;
+  // Written once; every listener's channel holds the same text. The keys
+  // stand in the order the bridge writes an object's keys.
+  std::string text = R"({"event":)";
+  text += nlohmann::json(name).dump();
+  text += R"(,"payload":)";
+  text += payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  text += '}';
+  const ItemText item = std::make_shared<const std::string>(std::move(text));
+  // Queued outside the lock; a channel whose page went meanwhile is simply
+  // closed.
+  for (auto id : targets) {
+    if (channels.send(id, item) == ChannelSend::Dropped) ++out.dropped;
   }
   return out;
 }
 
-Result<void> EventBus::dispatch(PageEvent event, const std::variant<AllListeners, OneWebview>& to, Runtime& loop) {
+Result<void> EventBus::dispatch(ChannelStore& channels, const EmittedEvent& event,
+                                const std::variant<AllListeners, OneWebview>& to, Runtime& loop) {
   if (auto r = checkEventName(event.name); !r) return r.error();
-  auto emitted = emit(event, to);
-  const std::size_t dropped = emitted.dropped;
-  const std::string name = event.name;
+  auto emitted = emit(channels, event.name, event.payload, to);
   // The process's handlers always run later, from the loop, whoever emitted:
   // never inside the emitter's own call.
   if (!emitted.handlers.empty()) {
-    auto shared = std::make_shared<const PageEvent>(std::move(event));
+    auto shared = std::make_shared<const PageEvent>(
+        PageEvent{.name = std::string(event.name), .payload = event.payload, .source = event.source});
     for (auto& handler : emitted.handlers) {
       loop.post([handler = std::move(handler), shared] { handler(*shared); });
     }
   }
-  if (dropped > 0) return droppedEventError(name, dropped);
+  if (emitted.dropped > 0) return droppedEventError(event.name, emitted.dropped);
   return success();
 }
 
 void EventBus::dropOwner(std::string_view owner) {
   std::lock_guard lock(mutex_);
   std::erase_if(pages_, [&](const auto& entry) { return entry.second.owner == owner; });
+}
+
+std::size_t EventBus::pageListenerCount(std::string_view owner) {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(pages_.begin(), pages_.end(), [&](const auto& entry) { return entry.second.owner == owner; }));
 }
 
 }  // namespace webshell

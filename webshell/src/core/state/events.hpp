@@ -34,37 +34,52 @@ struct OneWebview {
   std::string label;
 };
 
+// An event as it is emitted, borrowed for the call: its payload is copied
+// only for the process's handlers, and written out once for every page
+// listener.
+struct EmittedEvent {
+  std::string_view name;
+  const nlohmann::json& payload;
+  std::optional<std::string> source;  // the emitting web view; none for the process
+};
+
 class EventBus {
  public:
   // A page listener in the web view `owner`: a new channel of that web view.
   Result<std::uint64_t> listenPage(ChannelStore& channels, std::string event, std::string owner);
-  // False when the web view has no listener by that number.
+  // Ends the listener and its channel at once. False when the web view has
+  // no listener by that number.
   bool unlistenPage(ChannelStore& channels, std::uint64_t id, std::string_view owner);
 
   ListenerId listen(std::string event, EventHandler handler);
   void unlisten(ListenerId id);
 
-  // Queues the event for the page listeners it reaches now; the process's
-  // handlers that it reaches come back to be run on the main thread. Fails,
-  // after delivering to the rest, when some listener's channel was full.
+  // Queues the event for the page listeners it reaches now, one text shared
+  // by all; the process's handlers that it reaches come back to be run on the
+  // main thread. Fails, after delivering to the rest, when some listener's
+  // channel was full.
   struct Emitted {
     std::vector<EventHandler> handlers;
     std::size_t dropped = 0;
   };
-  Emitted emit(const PageEvent& event, const std::variant<AllListeners, OneWebview>& to);
+  Emitted emit(ChannelStore& channels, std::string_view name, const nlohmann::json& payload,
+               const std::variant<AllListeners, OneWebview>& to);
 
   // Checks the name, queues the event for the page listeners it reaches and
   // posts the process's handlers that it reaches to the loop.
-  Result<void> dispatch(PageEvent event, const std::variant<AllListeners, OneWebview>& to, Runtime& loop);
+  Result<void> dispatch(ChannelStore& channels, const EmittedEvent& event,
+                        const std::variant<AllListeners, OneWebview>& to, Runtime& loop);
 
-  // The web view is gone, and with it its listeners.
+  // The web view's page is gone (another one committed, or the window went),
+  // and with it its listeners.
   void dropOwner(std::string_view owner);
+
+  [[nodiscard]] std::size_t pageListenerCount(std::string_view owner);
 
  private:
   struct PageListener {
     std::string event;
     std::string owner;
-    ResponseChannel channel;
   };
   struct ProcessListener {
     std::string event;
