@@ -123,12 +123,13 @@ class WebChildren : public ::testing::Test {
 TEST_F(WebChildren, SpawnOutputNobodyCollectsIsCountedAsDroppedAndNotQueued) {
   // Short lines, which a reader splits far faster than anything can pass
   // them on.
-  // ThreadSanitizer passes each line on a hundred times slower: there the
-  // count is what is checked, on fewer.
+  // The sanitizers pass each line on tens of times slower, and under
+  // AddressSanitizer memory is not judged anyway: there the count is what is
+  // checked, on fewer.
 #if defined(__SANITIZE_THREAD__)
   constexpr std::size_t kLines = 200'000;
 #else
-  constexpr std::size_t kLines = 5'000'000;
+  constexpr std::size_t kLines = kQuarantined ? 200'000 : 5'000'000;
 #endif
   const std::size_t before = peakResidentBytes();
   auto spawned = call("spawn", "yes | head -n " + std::to_string(kLines));
