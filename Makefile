@@ -50,9 +50,10 @@ build-asan/build.ninja:
 asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan -L unit --output-on-failure -j $(JOBS)
-	# The 100,000-request burst is a load test: under ASan it takes minutes
-	# and proves nothing the normal build does not.
-	ctest --test-dir build-asan -L e2e -E 'a_burst_of_requests' --output-on-failure -j 4
+	# The 100,000-request burst and the hundred-odd 1 MB events are load tests:
+	# under ASan they take minutes, its quarantine hides the memory they judge,
+	# and they prove nothing the normal build does not.
+	ctest --test-dir build-asan -L e2e -E 'a_burst_of_requests|large_events_for_listeners' --output-on-failure -j 4
 
 # The tests where threads meet (label tsan) under ThreadSanitizer. The build
 # leaves the toolkit out: these tests need no display.
