@@ -1,6 +1,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "webshell/bridge.hpp"
 
@@ -9,10 +11,11 @@ namespace {
 
 Error invalid(std::string_view why) { return Error{"Invalid bridge message: " + std::string(why)}; }
 
-// One pass before the parser sees anything: the text must be well-formed
-// UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) and must
-// not nest deeper than the limit. The parser would catch the first itself, but
-// only with a message that quotes the input back.
+// Why a text the parser refused was wrong, when it was not only its JSON:
+// not well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF) or nested deeper than the limit, whichever comes first. The
+// parser's own error would quote the input back. Run only after a refusal:
+// a text the parser takes is well-formed UTF-8 already.
 std::optional<Error> prescan(std::string_view text) {
   std::size_t depth = 0;
   bool inString = false, escaped = false;
@@ -68,6 +71,77 @@ std::optional<Error> prescan(std::string_view text) {
   return std::nullopt;
 }
 
+// Builds the value as the parser reads it, refusing at the first level
+// beyond the limit so that a deep text costs no more than the limit. Long
+// strings are taken from the parser's buffer rather than copied.
+class ValueBuilder {
+ public:
+  using json = nlohmann::json;
+
+  json root;
+  bool tooDeep = false;
+  std::optional<std::size_t> errorByte;
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(json::number_integer_t v) { return put(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return put(v); }
+  bool number_float(json::number_float_t v, const json::string_t& /*text*/) { return put(v); }
+  bool string(json::string_t& v) { return v.size() >= kTakeFrom ? put(std::move(v)) : put(v); }
+  bool binary(json::binary_t& /*v*/) { return false; }  // not in JSON text
+  bool start_object(std::size_t /*count*/) { return open(json::value_t::object); }
+  bool start_array(std::size_t /*count*/) { return open(json::value_t::array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(json::string_t& k) {
+    member_ = &(*stack_.back()->get_ptr<json::object_t*>())[k];
+    return true;
+  }
+  template <typename Exception>
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/, const Exception& e) {
+    if constexpr (std::is_same_v<Exception, json::parse_error>) errorByte = e.byte;
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kTakeFrom = 256;
+
+  template <typename V>
+  json* place(V&& v) {
+    if (stack_.empty()) {
+      root = json(std::forward<V>(v));
+      return &root;
+    }
+    if (json* parent = stack_.back(); parent->is_array()) {
+      auto& items = *parent->get_ptr<json::array_t*>();
+      items.emplace_back(std::forward<V>(v));
+      return &items.back();
+    }
+    *member_ = json(std::forward<V>(v));
+    return member_;
+  }
+  template <typename V>
+  bool put(V&& v) {
+    place(std::forward<V>(v));
+    return true;
+  }
+  bool open(json::value_t type) {
+    if (stack_.size() == kMaxBridgeNesting) {
+      tooDeep = true;
+      return false;
+    }
+    stack_.push_back(place(type));
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  std::vector<json*> stack_;
+  json* member_ = nullptr;
+};
+
 Result<nlohmann::json> argsOf(nlohmann::json& message) {
   auto it = message.find("args");
   if (it == message.end()) return invalid("missing \"args\"");
@@ -81,16 +155,21 @@ Result<BridgeRequest> decodeBridgeRequest(std::string_view json) {
   if (json.size() > kMaxBridgeMessageBytes) {
     return invalid("larger than " + std::to_string(kMaxBridgeMessageBytes) + " bytes");
   }
-  if (auto bad = prescan(json)) return *bad;
 
-  nlohmann::json message;
+  ValueBuilder builder;
+  bool parsed = false;
   try {
-    message = nlohmann::json::parse(json);
-  } catch (const nlohmann::json::parse_error& e) {
-    return invalid("not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    parsed = nlohmann::json::sax_parse(json.data(), json.data() + json.size(), &builder);
   } catch (const nlohmann::json::exception&) {
+    parsed = false;
+  }
+  if (!parsed) {
+    if (auto bad = prescan(json)) return *bad;
+    if (builder.tooDeep) return invalid("nested deeper than " + std::to_string(kMaxBridgeNesting) + " levels");
+    if (builder.errorByte) return invalid("not valid JSON (at byte " + std::to_string(*builder.errorByte) + ")");
     return invalid("not valid JSON");
   }
+  nlohmann::json message = std::move(builder.root);
 
   if (!message.is_object()) return invalid("expected an object");
   auto cmd = message.find("command");
