@@ -119,6 +119,7 @@ struct World {
 struct Answers {
   int count = 0;
   std::optional<std::string> error;
+  std::string text;
 };
 
 }  // namespace
@@ -145,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     } else {
       // Every value reaches the page as well-formed JSON.
       FUZZ_CHECK(nlohmann::json::accept(r.text));
+      answers->text = r.text;
     }
   });
   world.runtime->drainPosted();
@@ -167,6 +169,25 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FUZZ_CHECK(group->command == group->group + ":" + group->operation);
     FUZZ_CHECK(!world.policy.denied.contains(group->command));
   }
-  if (std::holds_alternative<ToAppCommandHandler>(outcome)) FUZZ_CHECK(answers->count == 1);
+  if (const auto* app = std::get_if<ToAppCommandHandler>(&outcome)) {
+    FUZZ_CHECK(answers->count == 1);
+    // An echo is the text its arguments would be written as, however they came.
+    if (app->command == "echo") FUZZ_CHECK(answers->text == BridgeReply::value(app->args).text);
+  }
+  // What the decoder builds is what the library's own parser builds.
+  const std::string_view json = std::string_view(body).substr(BridgeKey::kTextLength + 1);
+  auto decoded = decodeBridgeRequest(json);
+  if (decoded) {
+    auto whole = nlohmann::json::parse(json);
+    std::visit(
+        [&](const auto& r) {
+          FUZZ_CHECK(whole["command"] == r.command);
+          if constexpr (!std::is_same_v<std::decay_t<decltype(r)>, ChannelCollectRequest>)
+            FUZZ_CHECK(whole["args"] == r.args);
+        },
+        *decoded);
+  } else if (decoded.error().message.starts_with("Invalid bridge message: not valid JSON")) {
+    FUZZ_CHECK(!nlohmann::json::accept(json));
+  }
   return 0;
 }
