@@ -77,7 +77,8 @@ TEST(EndlessOutput, MemoryStaysFlatAndTheLinesAreCountedAsDropped) {
   const std::size_t settled = peakResidentBytes();
   for (int round = 0; round < 3; ++round) {
     std::this_thread::sleep_for(5s);
-    EXPECT_GT(dropped(), 100'000u) << "the child's output stopped flowing";
+    // A low mark: under ThreadSanitizer the lines pass tens of times slower.
+    EXPECT_GT(dropped(), 10'000u) << "the child's output stopped flowing";
   }
   if (!kQuarantined) {
     EXPECT_LT(peakResidentBytes() - settled, std::size_t{64} << 20);
