@@ -2,8 +2,6 @@
 // the facility keeps reading, counts the lines as dropped, and holds no more
 // memory after a quarter of a minute than after a second.
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <future>
 #include <string>
@@ -13,35 +11,15 @@
 
 #include "core/state/channels.hpp"
 #include "process/shell_operations.hpp"
+#include "support/peak_memory.hpp"
 
 namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-// AddressSanitizer holds freed memory in quarantine (256 MiB), so under it
-// the peak says nothing about what is held.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kQuarantined = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kQuarantined = true;
-#else
-constexpr bool kQuarantined = false;
-#endif
-#else
-constexpr bool kQuarantined = false;
-#endif
-
-std::size_t peakResidentBytes() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-#ifdef __APPLE__
-  return static_cast<std::size_t>(usage.ru_maxrss);
-#else
-  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
-#endif
-}
+using webshell::testing::kQuarantined;
+using webshell::testing::peakResidentBytes;
 
 TEST(EndlessOutput, MemoryStaysFlatAndTheLinesAreCountedAsDropped) {
   auto channels = std::make_shared<webshell::ChannelStore>();

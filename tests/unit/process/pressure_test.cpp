@@ -4,7 +4,6 @@
 // test only ever sees grow.
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <future>
 #include <string>
@@ -13,6 +12,7 @@
 #include "core/state/channels.hpp"
 #include "process/shell_operations.hpp"
 #include "process_fixture.hpp"
+#include "support/peak_memory.hpp"
 
 namespace process_test {
 namespace {
@@ -26,29 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kFlatWithin = 64 * kMiB;
 
-// AddressSanitizer holds freed memory in quarantine (256 MiB), so under it
-// the peak says nothing about what is held.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kQuarantined = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kQuarantined = true;
-#else
-constexpr bool kQuarantined = false;
-#endif
-#else
-constexpr bool kQuarantined = false;
-#endif
-
-std::size_t peakResidentBytes() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-#ifdef __APPLE__
-  return static_cast<std::size_t>(usage.ru_maxrss);
-#else
-  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
-#endif
-}
+using webshell::testing::kQuarantined;
+using webshell::testing::peakResidentBytes;
 
 TEST(CommandUnderPressure, AReceiverThatIsNotReadHoldsTheChildBackInsteadOfQueueingItsOutput) {
   // 256 MiB in 1 KiB lines; while nobody receives, the child must wait.

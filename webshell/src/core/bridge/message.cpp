@@ -74,7 +74,9 @@ std::optional<Error> prescan(std::string_view text) {
 // Builds the value as the parser reads it, refusing at the first level
 // beyond the limit so that a deep text costs no more than the limit. Long
 // strings are taken from the parser's buffer rather than copied.
-class ValueBuilder {
+// The member names are the library's SAX interface.
+// NOLINTBEGIN(readability-identifier-naming)
+class ValueBuilder {  // NOLINT(bugprone-exception-escape): built before the parse's try
  public:
   using json = nlohmann::json;
 
@@ -141,6 +143,7 @@ class ValueBuilder {
   std::vector<json*> stack_;
   json* member_ = nullptr;
 };
+// NOLINTEND(readability-identifier-naming)
 
 Result<nlohmann::json> argsOf(nlohmann::json& message) {
   auto it = message.find("args");
