@@ -114,7 +114,14 @@ class FacilitySoak : public ::testing::Test {
     // A sanitizer runtime may add a thread of its own at the first thread
     // start; let it do so before counting.
     std::thread([] {}).join();
+    // The joined thread can still be listed for a moment after the join.
     before_ = Footprint::now();
+    for (auto deadline = Clock::now() + 1s; Clock::now() < deadline;) {
+      std::this_thread::sleep_for(20ms);
+      const Footprint again = Footprint::now();
+      if (again == before_) break;
+      before_ = again;
+    }
   }
   void TearDown() override {
     webshell::setThreadSpawner({});
