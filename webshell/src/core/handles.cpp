@@ -93,15 +93,13 @@ void reportQueued(const std::string& label, std::string_view what, const Error& 
 Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, std::string_view what,
                       WindowChange change) {
   if (state->runtime().isMainThread()) {
-    if (auto r = checkWindowChange(state->windows(), label, change); !r) return r;
-    return state->runtime().changeWindow(label, change);
+    return changeLiveWindow(state->windows(), state->runtime(), label, change);
   }
   state->runtime().post([weak = std::weak_ptr<AppState>(state), label, what, change = std::move(change)] {
     auto strong = weak.lock();
     if (!strong) return;
-    Result<void> r = checkWindowChange(strong->windows(), label, change);
-    if (r) r = strong->runtime().changeWindow(label, change);
-    if (!r) reportQueued(label, what, r.error());
+    if (auto r = changeLiveWindow(strong->windows(), strong->runtime(), label, change); !r)
+      reportQueued(label, what, r.error());
   });
   return success();
 }

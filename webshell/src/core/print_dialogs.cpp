@@ -11,10 +11,14 @@ Result<void> printWebview(WindowRegistry& windows, Runtime& runtime, const std::
   return started;
 }
 
-Result<void> checkWindowChange(const WindowRegistry& windows, std::string_view label, const WindowChange& change) {
-  if (std::holds_alternative<CloseWindow>(change)) return windows.checkClosable(label);
-  if (!windows.contains(label)) return windowNotFound(label);
-  return success();
+Result<void> changeLiveWindow(const WindowRegistry& windows, Runtime& runtime, const std::string& label,
+                              const WindowChange& change) {
+  if (std::holds_alternative<CloseWindow>(change)) {
+    if (auto r = windows.checkClosable(label); !r) return r;
+  } else if (!windows.contains(label)) {
+    return windowNotFound(label);
+  }
+  return runtime.changeWindow(label, change);
 }
 
 }  // namespace webshell

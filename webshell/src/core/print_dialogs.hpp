@@ -15,10 +15,12 @@ namespace webshell {
 // the application's state.
 Result<void> printWebview(WindowRegistry& windows, Runtime& runtime, const std::string& label);
 
-// Whether a change may go to the platform now: the window is live, and it is
-// not closed under its print dialog. The dialog is modal, so no platform
-// closes the window then (GTK drops the request under the dialog's grab,
-// AppKit keeps a window with a sheet), and the caller would hear success.
-Result<void> checkWindowChange(const WindowRegistry& windows, std::string_view label, const WindowChange& change);
+// Main thread. Hands the change to the platform if it may go there now: the
+// window is live, and it is not closed under its print dialog. The dialog is
+// modal, so no platform closes the window then (GTK drops the request under
+// the dialog's grab, AppKit keeps a window with a sheet), and the caller
+// would hear success.
+Result<void> changeLiveWindow(const WindowRegistry& windows, Runtime& runtime, const std::string& label,
+                              const WindowChange& change);
 
 }  // namespace webshell

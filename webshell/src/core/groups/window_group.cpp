@@ -56,8 +56,7 @@ Handler reading(Read read, Target target = targetWindow) {
 }
 
 Result<json> apply(const WindowParts& p, const std::string& label, const WindowChange& change) {
-  if (auto r = checkWindowChange(p.windows, label, change); !r) return r.error();
-  return nullOr(p.runtime.changeWindow(label, change));
+  return nullOr(changeLiveWindow(p.windows, p.runtime, label, change));
 }
 
 // Moves the window's frame there, within what the platform can place: past
