@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix.hpp"
+#include "webshell/bridge.hpp"
 
 namespace webshell {
 namespace {
@@ -35,7 +36,7 @@ std::string answerText(const std::deque<ItemText>& items, std::size_t bytes, std
 }  // namespace
 
 ItemText itemText(const nlohmann::json& item) {
-  return std::make_shared<const std::string>(item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return std::make_shared<const std::string>(BridgeReply::value(item).text);
 }
 
 std::string closedAnswer() { return answerText({}, 0, 0, true); }

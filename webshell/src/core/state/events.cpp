@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/runtime.hpp"
+#include "webshell/bridge.hpp"
 
 namespace webshell {
 
@@ -79,9 +80,9 @@ EventBus::Emitted EventBus::emit(ChannelStore& channels, std::string_view name, 
   // Written once; every listener's channel holds the same text. The keys
   // stand in the order the bridge writes an object's keys.
   std::string text = R"({"event":)";
-  text += nlohmann::json(name).dump();
+  text += BridgeReply::value(nlohmann::json(name)).text;
   text += R"(,"payload":)";
-  text += payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  text += BridgeReply::value(payload).text;
   text += '}';
   const ItemText item = std::make_shared<const std::string>(std::move(text));
   // Queued outside the lock; a channel whose page went meanwhile is simply
