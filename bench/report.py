@@ -169,7 +169,7 @@ def build_table(results, build):
         app, ref = med["ferroglen-os"], med[ref_name]
         short = ref_name[ref_name.index("(") + 1:-1]
         ratio_row(t, f"start-up to first paint (vs floor, {short})", app["paint"], ref["paint"], "ms", ".0f",
-                  "<= 0.90", lambda r: r <= 0.90)
+                  "<= 1.00", lambda r: r <= 1.00)
         ratio_row(t, f"PSS at first paint (vs floor, {short})", app["Pss"], ref["Pss"], "MiB", ".1f",
                   "<= 1.00", lambda r: r <= 1.00)
         ratio_row(t, "  anonymous", app["Pss_Anon"], ref["Pss_Anon"], "MiB", ".1f", "", None)
@@ -303,9 +303,10 @@ def main():
             "Release build. Each benchmark runs the program and its floor interleaved in one session,",
             "so that whatever else the machine is doing weighs on both alike; ratios are ferroglen-os",
             "over the floor. Start-up is judged against the floor program with the engine's",
-            "environment switch WEBKIT_DISABLE_COMPOSITING_MODE=1, the fastest floor on a machine",
-            "without a GPU (`make bench-floors` measures the engine's other settings and switches",
-            "against it: bench/FLOORS.md). PSS is the whole process tree's, so it moves with what",
+            "environment switches WEBKIT_DISABLE_COMPOSITING_MODE=1 and WEBKIT_DISABLE_DMABUF_RENDERER=1,",
+            "the fastest and smallest floor on a machine without a GPU, and the path the application",
+            "takes there by itself (`make bench-floors` measures the engine's other settings and",
+            "switches against it: bench/FLOORS.md). PSS is the whole process tree's, so it moves with what",
             "else runs on the machine; the ratio is taken within one session. The cost curves",
             "(bench/curves.py) are ratios of cost, so above 1 is slower or larger for every row, rates",
             "included; bench/CURVES.md says what each change to them bought.",

@@ -2,12 +2,17 @@
 """Start-up to first paint, and memory at that moment: ferroglen-os against
 bare WebKitGTK floors.
 
-The floors are the repository's floor program three ways: with the engine's
-defaults, with the hardware-acceleration policy set to NEVER, and with the
-engine's environment switch WEBKIT_DISABLE_COMPOSITING_MODE=1. On a machine
-without a GPU the switch is the fastest the engine goes (the policy still has
-the engine create a GL context to probe the GPU; the switch skips the probe),
-so it is the reference of every ratio here.
+The floors are the repository's floor program four ways: with the engine's
+defaults, with the hardware-acceleration policy set to NEVER, with the
+engine's compositing switch WEBKIT_DISABLE_COMPOSITING_MODE=1 alone, and with
+that switch and the buffer-transport switch WEBKIT_DISABLE_DMABUF_RENDERER=1
+together. On a machine without a GPU the two switches together are the
+fastest and smallest the engine goes (the policy still has the engine create
+a GL context to probe the GPU, the compositing switch skips the probe, the
+buffer-transport switch skips the EGL device query as well; bench/FLOORS.md
+measures the engine's other settings and switches against it), and the
+application sets both itself when it finds no render node, so that floor is
+the reference of every ratio here.
 
 For each run the program is started on a private Xvfb; paint-wait polls the
 framebuffer and reports when the page's heading is on screen, and map-wait
@@ -30,7 +35,7 @@ would.
   bench/startup.py --floor-variants [--runs N] [--write FILE]
 
 --floor-variants runs the floor with the engine's other settings and switches
-instead, against the environment-switch floor, to show which is fastest.
+instead, against the reference floor, to show that none is faster or smaller.
 
 Nothing here is a test: it reports medians and ratios, and fails only when a
 program does not paint at all.
@@ -58,8 +63,11 @@ SERVICE_MARK = "ferroglen-bench-service"
 # They belong to the desktop, not to the program: not counted, not stopped.
 SESSION_INFRA = {"dbus-daemon", "at-spi-bus-launcher", "at-spi2-registryd"}
 PR_SET_CHILD_SUBREAPER = 36
-ENV_SWITCH = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
-REFERENCE = "floor (env switch)"
+# The tuned floor's environment: the switches the application sets by itself
+# when there is no render node (webshell/src/gtk/gtk_runtime.cpp).
+COMPOSITING_SWITCH = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
+ENV_SWITCH = dict(COMPOSITING_SWITCH, WEBKIT_DISABLE_DMABUF_RENDERER="1")
+REFERENCE = "floor (env switches)"
 
 
 def parse_args():
@@ -91,6 +99,7 @@ def standard_programs(args):
     return [
         Program("ferroglen-os", [args.app]),
         Program(REFERENCE, [args.floor], ENV_SWITCH),
+        Program("floor (compositing switch)", [args.floor], COMPOSITING_SWITCH),
         Program("floor (policy never)", [args.floor, "--no-accel"]),
         Program("floor (engine defaults)", [args.floor]),
     ]
@@ -98,27 +107,28 @@ def standard_programs(args):
 
 def floor_variants(args):
     """The floor with each other setting or switch of the engine that could
-    bear on start-up, each against the environment-switch floor."""
+    bear on start-up or memory, each against the reference floor (both
+    switches). The first two run the very same engine path as the reference."""
     f = args.floor
     sw = ENV_SWITCH
     return [
         Program(REFERENCE, [f], sw),
-        Program("env switch + policy never", [f, "--no-accel"], sw, "nothing more: compositing is already off"),
-        Program("env switch + SKIA_CPU_PAINTING_THREADS=0", [f], dict(sw, WEBKIT_SKIA_CPU_PAINTING_THREADS="0"),
+        Program("switches + policy never", [f, "--no-accel"], sw, "nothing more: compositing is already off"),
+        Program("switches + SKIA_CPU_PAINTING_THREADS=0", [f], dict(sw, WEBKIT_SKIA_CPU_PAINTING_THREADS="0"),
                 "nothing more: the threads paint composited tiles only"),
-        Program("WEBKIT_DISABLE_DMABUF_RENDERER=1", [f], {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
-                "no buffer transport: skips the GPU probe too, and the EGL query"),
-        Program("env switch + DMABUF_RENDERER off", [f], dict(sw, WEBKIT_DISABLE_DMABUF_RENDERER="1"),
-                "the EGL query skipped as well"),
-        Program("env switch + MEMORY_PRESSURE_MONITOR off", [f],
+        Program("compositing switch alone", [f], COMPOSITING_SWITCH,
+                "the buffer transport on: the EGL device query in the main process"),
+        Program("WEBKIT_DISABLE_DMABUF_RENDERER=1 alone", [f], {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
+                "no buffer transport, compositing left to the engine"),
+        Program("switches + MEMORY_PRESSURE_MONITOR off", [f],
                 dict(sw, WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR="1"), "no memory pressure monitor"),
-        Program("env switch + cache model document-viewer", [f, "--cache-model", "document-viewer"], sw,
+        Program("switches + cache model document-viewer", [f, "--cache-model", "document-viewer"], sw,
                 "no memory cache"),
-        Program("env switch + no WebGL, no 2D canvas accel", [f, "--set", "enable-webgl=false",
+        Program("switches + no WebGL, no 2D canvas accel", [f, "--set", "enable-webgl=false",
                 "--set", "enable-2d-canvas-acceleration=false"], sw, ""),
-        Program("env switch + no page cache, no smooth scrolling", [f, "--set", "enable-page-cache=false",
+        Program("switches + no page cache, no smooth scrolling", [f, "--set", "enable-page-cache=false",
                 "--set", "enable-smooth-scrolling=false"], sw, ""),
-        Program("env switch + no media, no WebAudio", [f, "--set", "enable-media=false",
+        Program("switches + no media, no WebAudio", [f, "--set", "enable-media=false",
                 "--set", "enable-webaudio=false", "--set", "enable-mediasource=false"], sw, ""),
         Program("WEBKIT_FORCE_COMPOSITING_MODE=0", [f], {"WEBKIT_FORCE_COMPOSITING_MODE": "0"},
                 "compositing on demand instead of always"),
@@ -443,40 +453,50 @@ def sign_test(wins, n):
     return min(1.0, 2 * tail)
 
 
+def verdict(ratio, p, alpha, less, more):
+    return (less if ratio < 1 else more) if p < alpha else "no difference shown"
+
+
 def print_variants(args, variants, pairs):
-    """Each variant against the reference run beside it: the median of those
-    paired ratios, in how many pairs the variant painted first, and whether
-    that many could be chance (sign test, Bonferroni-corrected over the
-    variants)."""
+    """Each variant against the reference run beside it: the medians of those
+    paired ratios, in how many pairs the variant painted first and in how many
+    its tree was smaller, and whether that many could be chance (sign tests,
+    Bonferroni-corrected over the variants)."""
     alpha = 0.05 / len(variants)
     rows = []
     for v in variants:
         runs = pairs[v.name]
         paint = [r["paint"] / q["paint"] for r, q in runs]
         pss = [r["Pss"] / q["Pss"] for r, q in runs]
-        wins = sum(x < 1 for x in paint)
-        m = medians([r for r, _ in runs])
-        rows.append((statistics.median(paint), v, m, wins, sign_test(wins, len(paint)), statistics.median(pss)))
-    rows.sort(key=lambda r: r[0])
+        first, smaller = sum(x < 1 for x in paint), sum(x < 1 for x in pss)
+        rows.append(dict(v=v, m=medians([r for r, _ in runs]), paint=statistics.median(paint),
+                         pss=statistics.median(pss), first=first, smaller=smaller,
+                         p_paint=sign_test(first, len(paint)), p_pss=sign_test(smaller, len(pss))))
     ref = medians([q for runs in pairs.values() for _, q in runs])
-    lines = [f"The floor with the engine's other settings and switches against the {REFERENCE} floor",
-             f"({ref['paint']:.0f} ms to first paint, {ref['Pss']:.1f} MiB PSS, medians of all its runs), "
-             f"{args.runs} rounds; each",
-             "round runs every variant once next to a run of the reference, the two in alternating order.",
-             "Paint is exec to the heading on screen. The ratios are medians of the variant over the",
-             "reference run beside it; 'first' counts the pairs in which the variant painted first, and p",
-             "is the sign test's chance of a split that uneven between equals. A variant counts as faster or",
-             f"slower only with p below 0.05 / {len(variants)} variants = {alpha:.4f}. The first two rows run the",
-             "very same engine path as the reference (the policy and the painting threads change nothing",
-             "once compositing is off), so they show what chance alone looks like.", "",
-             "| floor | paint ms | paint ratio | first | p | PSS MiB | PSS ratio | verdict | what it changes |",
-             "|---|---|---|---|---|---|---|---|---|"]
+    switches = " ".join(f"{k}={v}" for k, v in ENV_SWITCH.items())
+    lines = [f"The floor with the engine's other settings and switches against the reference floor, {REFERENCE}",
+             f"({switches}; {ref['paint']:.0f} ms to first paint, {ref['Pss']:.1f} MiB PSS, medians of all its",
+             f"runs), {args.runs} rounds; each round runs every variant once next to a run of the reference,",
+             "the two in alternating order. Paint is exec to the heading on screen, PSS the process tree's at",
+             "that moment. The ratios are medians of the variant over the reference run beside it; 'first'",
+             "counts the pairs in which the variant painted first, 'smaller' those in which its PSS was",
+             "smaller, and each p is the sign test's chance of a split that uneven between equals. A variant",
+             f"counts as faster or slower, smaller or larger, only with p below 0.05 / {len(variants)} variants =",
+             f"{alpha:.4f}. The first two rows run the very same engine path as the reference (the policy and",
+             "the painting threads change nothing once compositing is off), so they show what chance alone",
+             "looks like. PSS MiB moves with what else the machine runs (shared pages are split between",
+             "every process mapping them); the paired ratio does not.", "",
+             "| floor | paint ms | paint ratio | first | p | PSS MiB | PSS ratio | smaller | p | paint | PSS |"
+             " what it changes |",
+             "|---|---|---|---|---|---|---|---|---|---|---|---|"]
     order = {v.name: i for i, v in enumerate(variants)}
-    rows.sort(key=lambda r: (order[r[1].name] > 1, r[0]))
-    for ratio, v, m, wins, pv, pss in rows:
-        verdict = ("faster" if ratio < 1 else "slower") if pv < alpha else "no difference shown"
-        lines.append(f"| {v.name} | {m['paint']:.0f} | {ratio:.2f} | {wins}/{args.runs} | {pv:.3f} | "
-                     f"{m['Pss']:.1f} | {pss:.2f} | {verdict} | {v.why} |")
+    rows.sort(key=lambda r: (order[r["v"].name] > 1, r["paint"]))
+    n = args.runs
+    for r in rows:
+        lines.append(f"| {r['v'].name} | {r['m']['paint']:.0f} | {r['paint']:.2f} | {r['first']}/{n} | "
+                     f"{r['p_paint']:.3f} | {r['m']['Pss']:.1f} | {r['pss']:.2f} | {r['smaller']}/{n} | "
+                     f"{r['p_pss']:.3f} | {verdict(r['paint'], r['p_paint'], alpha, 'faster', 'slower')} | "
+                     f"{verdict(r['pss'], r['p_pss'], alpha, 'smaller', 'larger')} | {r['v'].why} |")
     text = "\n".join(lines)
     print(text)
     if args.write:

@@ -8,11 +8,11 @@
  *                                     (boolean, enum nick, number or text)
  *   webkit-floor --cache-model NICK   the web context's cache model
  *
- * The engine's environment switches (WEBKIT_DISABLE_COMPOSITING_MODE=1, the
- * fastest floor on a machine without a GPU) are given in the environment by
- * bench/startup.py. The page is served from a custom scheme, as the
- * application serves it, so the comparison is not skewed by a different
- * loading path. */
+ * The engine's environment switches (WEBKIT_DISABLE_COMPOSITING_MODE=1 and
+ * WEBKIT_DISABLE_DMABUF_RENDERER=1, together the fastest and smallest floor on
+ * a machine without a GPU) are given in the environment by bench/startup.py.
+ * The page is served from a custom scheme, as the application serves it, so
+ * the comparison is not skewed by a different loading path. */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
