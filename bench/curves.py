@@ -39,10 +39,11 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from e2e_lib import Display  # noqa: E402
 
 LISTENERS = (1, 16, 256)
-# The tuned floor, as in bench/startup.py: without a GPU the engine's two
+# The tuned floor, as in bench/startup.py: without a GPU the engine's three
 # switches are its fastest and smallest setting, and the framework takes the
 # same path by itself.
-ENV_SWITCH = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
+ENV_SWITCH = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+              "WEBKIT_WEB_RENDER_DEVICE_FILE": "/dev/null"}
 EMITS = 15
 
 # (curve, label, where the figure is, unit, a rate?)

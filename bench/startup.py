@@ -5,14 +5,15 @@ bare WebKitGTK floors.
 The floors are the repository's floor program four ways: with the engine's
 defaults, with the hardware-acceleration policy set to NEVER, with the
 engine's compositing switch WEBKIT_DISABLE_COMPOSITING_MODE=1 alone, and with
-that switch and the buffer-transport switch WEBKIT_DISABLE_DMABUF_RENDERER=1
-together. On a machine without a GPU the two switches together are the
-fastest and smallest the engine goes (the policy still has the engine create
-a GL context to probe the GPU, the compositing switch skips the probe, the
-buffer-transport switch skips the EGL device query as well; bench/FLOORS.md
-measures the engine's other settings and switches against it), and the
-application sets both itself when it finds no render node, so that floor is
-the reference of every ratio here.
+the engine's three switches for a machine without a GPU: that one, the
+buffer-transport switch WEBKIT_DISABLE_DMABUF_RENDERER=1, and the render
+device named (WEBKIT_WEB_RENDER_DEVICE_FILE=/dev/null, which spares the main
+process the EGL display it would open only to look for a render node). The
+three together are the fastest and smallest the engine goes here (the policy
+still has the engine create a GL context to probe the GPU; bench/FLOORS.md
+measures the engine's other settings and switches against them), and the
+application sets all three itself when it finds no render node, so that
+floor is the reference of every ratio here.
 
 For each run the program is started on a private Xvfb; paint-wait polls the
 framebuffer and reports when the page's heading is on screen, and map-wait
@@ -66,7 +67,8 @@ PR_SET_CHILD_SUBREAPER = 36
 # The tuned floor's environment: the switches the application sets by itself
 # when there is no render node (webshell/src/gtk/gtk_runtime.cpp).
 COMPOSITING_SWITCH = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
-ENV_SWITCH = dict(COMPOSITING_SWITCH, WEBKIT_DISABLE_DMABUF_RENDERER="1")
+TWO_SWITCHES = dict(COMPOSITING_SWITCH, WEBKIT_DISABLE_DMABUF_RENDERER="1")
+ENV_SWITCH = dict(TWO_SWITCHES, WEBKIT_WEB_RENDER_DEVICE_FILE="/dev/null")
 REFERENCE = "floor (env switches)"
 
 
@@ -116,10 +118,14 @@ def floor_variants(args):
         Program("switches + policy never", [f, "--no-accel"], sw, "nothing more: compositing is already off"),
         Program("switches + SKIA_CPU_PAINTING_THREADS=0", [f], dict(sw, WEBKIT_SKIA_CPU_PAINTING_THREADS="0"),
                 "nothing more: the threads paint composited tiles only"),
+        Program("switches + GDK_GL=disable", [f], dict(sw, GDK_GL="disable"),
+                "nothing more: the toolkit's GL, which the view does not use"),
+        Program("two switches, no device file", [f], TWO_SWITCHES,
+                "the EGL device query in the main process: Mesa's software driver and LLVM loaded there"),
         Program("compositing switch alone", [f], COMPOSITING_SWITCH,
-                "the buffer transport on: the EGL device query in the main process"),
+                "the buffer transport on as well"),
         Program("WEBKIT_DISABLE_DMABUF_RENDERER=1 alone", [f], {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
-                "no buffer transport, compositing left to the engine"),
+                "no buffer transport, so no compositing either; the device query"),
         Program("switches + MEMORY_PRESSURE_MONITOR off", [f],
                 dict(sw, WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR="1"), "no memory pressure monitor"),
         Program("switches + cache model document-viewer", [f, "--cache-model", "document-viewer"], sw,

@@ -8,9 +8,10 @@
  *                                     (boolean, enum nick, number or text)
  *   webkit-floor --cache-model NICK   the web context's cache model
  *
- * The engine's environment switches (WEBKIT_DISABLE_COMPOSITING_MODE=1 and
- * WEBKIT_DISABLE_DMABUF_RENDERER=1, together the fastest and smallest floor on
- * a machine without a GPU) are given in the environment by bench/startup.py.
+ * The engine's environment switches (WEBKIT_DISABLE_COMPOSITING_MODE=1,
+ * WEBKIT_DISABLE_DMABUF_RENDERER=1 and WEBKIT_WEB_RENDER_DEVICE_FILE=/dev/null,
+ * together the fastest and smallest floor on a machine without a GPU) are
+ * given in the environment by bench/startup.py.
  * The page is served from a custom scheme, as the application serves it, so
  * the comparison is not skewed by a different loading path. */
 #include <gtk/gtk.h>

@@ -133,8 +133,10 @@ class FakeServices(unittest.TestCase):
             engines = [p for p in descendants(app.proc.pid) if exe_name(p).startswith("WebKit")]
             self.assertTrue(engines)
             for pid in engines:
-                self.assertIn(b"WEBKIT_DISABLE_COMPOSITING_MODE=1",
-                              Path(f"/proc/{pid}/environ").read_bytes().split(b"\0"))
+                environ = Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+                for switch in (b"WEBKIT_DISABLE_COMPOSITING_MODE=1", b"WEBKIT_DISABLE_DMABUF_RENDERER=1",
+                               b"WEBKIT_WEB_RENDER_DEVICE_FILE=/dev/null"):
+                    self.assertIn(switch, environ)
 
         close_window(self.display, wid)
         self.assertEqual(app.wait(), 0)

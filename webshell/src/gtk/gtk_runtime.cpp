@@ -79,13 +79,19 @@ bool hasRenderNode() {
 // switch either way, the engine's own choice stands. Setting the environment
 // is safe only while no other thread reads it: this runs before the toolkit
 // starts any. Without a render node there is no buffer to share with the
-// web process either: the buffer-transport switch spares the engine its EGL
-// device query in the main process, and the memory Mesa's software driver
-// takes for it.
+// web process either: the buffer-transport switch turns that transport off.
+// The engine would still open an EGL display in the main process, only to
+// ask it for the render node to name in the web process's start parameters;
+// that loads Mesa's software driver and LLVM there (about 20 MiB of PSS) to
+// find nothing. Naming the device file ourselves skips the query. The file
+// names no render node: with compositing and the buffer transport off the
+// web process opens none (it makes no buffer to share), and /dev/null
+// cannot be one.
 void preferSoftwarePaintingWithoutGpu() {
   if (hasRenderNode()) return;
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
 }
 
 }  // namespace
