@@ -480,9 +480,10 @@ def print_variants(args, variants, pairs):
                          p_paint=sign_test(first, len(paint)), p_pss=sign_test(smaller, len(pss))))
     ref = medians([q for runs in pairs.values() for _, q in runs])
     switches = " ".join(f"{k}={v}" for k, v in ENV_SWITCH.items())
-    lines = [f"The floor with the engine's other settings and switches against the reference floor, {REFERENCE}",
-             f"({switches}; {ref['paint']:.0f} ms to first paint, {ref['Pss']:.1f} MiB PSS, medians of all its",
-             f"runs), {args.runs} rounds; each round runs every variant once next to a run of the reference,",
+    lines = [f"The floor with the engine's other settings and switches against the reference floor, {REFERENCE}:",
+             f"{switches}",
+             f"({ref['paint']:.0f} ms to first paint, {ref['Pss']:.1f} MiB PSS, medians of all its runs), "
+             f"{args.runs} rounds; each round runs every variant once next to a run of the reference,",
              "the two in alternating order. Paint is exec to the heading on screen, PSS the process tree's at",
              "that moment. The ratios are medians of the variant over the reference run beside it; 'first'",
              "counts the pairs in which the variant painted first, 'smaller' those in which its PSS was",
@@ -500,8 +501,8 @@ def print_variants(args, variants, pairs):
     n = args.runs
     for r in rows:
         lines.append(f"| {r['v'].name} | {r['m']['paint']:.0f} | {r['paint']:.2f} | {r['first']}/{n} | "
-                     f"{r['p_paint']:.3f} | {r['m']['Pss']:.1f} | {r['pss']:.2f} | {r['smaller']}/{n} | "
-                     f"{r['p_pss']:.3f} | {verdict(r['paint'], r['p_paint'], alpha, 'faster', 'slower')} | "
+                     f"{r['p_paint']:.4f} | {r['m']['Pss']:.1f} | {r['pss']:.2f} | {r['smaller']}/{n} | "
+                     f"{r['p_pss']:.4f} | {verdict(r['paint'], r['p_paint'], alpha, 'faster', 'slower')} | "
                      f"{verdict(r['pss'], r['p_pss'], alpha, 'smaller', 'larger')} | {r['v'].why} |")
     text = "\n".join(lines)
     print(text)
