@@ -483,9 +483,10 @@ def print_variants(args, variants, pairs):
     lines = [f"The floor with the engine's other settings and switches against the reference floor, {REFERENCE}:",
              f"{switches}",
              f"({ref['paint']:.0f} ms to first paint, {ref['Pss']:.1f} MiB PSS, medians of all its runs), "
-             f"{args.runs} rounds; each round runs every variant once next to a run of the reference,",
-             "the two in alternating order. Paint is exec to the heading on screen, PSS the process tree's at",
-             "that moment. The ratios are medians of the variant over the reference run beside it; 'first'",
+             f"{args.runs} rounds; each",
+             "round runs every variant once next to a run of the reference, the two in alternating order.",
+             "Paint is exec to the heading on screen, PSS the process tree's at that moment. The ratios",
+             "are medians of the variant over the reference run beside it; 'first'",
              "counts the pairs in which the variant painted first, 'smaller' those in which its PSS was",
              "smaller, and each p is the sign test's chance of a split that uneven between equals. A variant",
              f"counts as faster or slower, smaller or larger, only with p below 0.05 / {len(variants)} variants =",
