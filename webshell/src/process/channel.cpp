@@ -1,3 +1,5 @@
+#include <iterator>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -23,18 +25,30 @@ std::size_t queuedBytes(const Event& event) {
 }
 }  // namespace
 
-void Channel::push(Event event) {
-  if (!wanted()) return;
+void Channel::push(std::vector<Event>& events) {
+  if (events.empty()) return;
+  if (!wanted()) {
+    events.clear();
+    return;
+  }
   // Only lines wait for room: an error and the end are one each per child.
-  const bool line = std::holds_alternative<StdoutLine>(event) || std::holds_alternative<StderrLine>(event);
-  const std::size_t size = queuedBytes(event);
+  const bool lines = std::holds_alternative<StdoutLine>(events.front()) ||
+                     std::holds_alternative<StderrLine>(events.front());
+  std::size_t size = 0;
+  for (const auto& event : events) size += queuedBytes(event);
   {
     std::unique_lock lock(mutex_);
-    if (line) space_.wait(lock, [&] { return !wanted() || bytes_ < kMaxQueuedEventBytes; });
-    if (!wanted()) return;
-    bytes_ += size;
-    events_.push_back(std::move(event));
+    if (lines) space_.wait(lock, [&] { return !wanted() || bytes_ < kMaxQueuedEventBytes; });
+    if (wanted()) {
+      bytes_ += size;
+      if (queued_.empty()) {
+        queued_.swap(events);
+      } else {
+        queued_.insert(queued_.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+      }
+    }
   }
+  events.clear();
   ready_.notify_one();
 }
 
@@ -46,37 +60,52 @@ void Channel::close() {
   ready_.notify_all();
 }
 
-std::optional<Event> Channel::pop(std::optional<std::chrono::milliseconds> timeout) {
+bool Channel::refill(std::optional<std::chrono::milliseconds> timeout) {
+  taken_.clear();
+  next_ = 0;
   std::unique_lock lock(mutex_);
-  auto ready = [this] { return !events_.empty() || closed_; };
+  if (takenBytes_ != 0) {
+    bytes_ -= takenBytes_;
+    takenBytes_ = 0;
+    space_.notify_all();
+  }
+  auto ready = [this] { return !queued_.empty() || closed_; };
   if (timeout) {
-    if (!ready_.wait_for(lock, *timeout, ready)) return std::nullopt;
+    if (!ready_.wait_for(lock, *timeout, ready)) return false;
   } else {
     ready_.wait(lock, ready);
   }
-  if (events_.empty()) return std::nullopt;
-  Event event = std::move(events_.front());
-  events_.pop_front();
-  bytes_ -= queuedBytes(event);
-  lock.unlock();
-  space_.notify_all();
-  return event;
+  if (queued_.empty()) return false;
+  taken_.swap(queued_);
+  // All that is counted is in taken_ now.
+  takenBytes_ = bytes_;
+  return true;
+}
+
+std::optional<Event> Channel::pop(std::optional<std::chrono::milliseconds> timeout) {
+  if (next_ == taken_.size() && !refill(timeout)) return std::nullopt;
+  return std::move(taken_[next_++]);
 }
 
 void Channel::dropReceiver() {
-  std::deque<Event> dropped;
+  std::vector<Event> dropped;
   {
     std::lock_guard lock(mutex_);
     wanted_.store(false, std::memory_order_relaxed);
-    dropped.swap(events_);
+    dropped.swap(queued_);
     bytes_ = 0;
   }
   space_.notify_all();
+  taken_ = {};
+  next_ = 0;
+  takenBytes_ = 0;
 }
 
-void SinkTarget::push(Event event) {
-  if (!wanted()) return;
-  if (sink_(std::move(event)) == Delivery::Enough) wanted_.store(false, std::memory_order_relaxed);
+void SinkTarget::push(std::vector<Event>& events) {
+  if (!events.empty() && wanted() && sink_(std::span<Event>(events)) == Delivery::Enough) {
+    wanted_.store(false, std::memory_order_relaxed);
+  }
+  events.clear();
 }
 
 Receiver::Receiver(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}

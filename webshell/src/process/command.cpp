@@ -96,19 +96,35 @@ std::size_t bytesWaiting(int fd) {
   return static_cast<std::size_t>(n);
 }
 
+// A pipe holds 64 KiB unless its writer asks for more, so a read takes what
+// a full pipe holds; the buffer lives on the heap because it is bigger than
+// we want on a stack. A line that fits in one read is never over the limit.
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
+static_assert(kReadChunk <= kMaxLineBytes);
+
 template <class Line>
 void readLines(int fd, int stop, EventTarget& channel, std::string_view streamName) {
-  // Large reads keep up with a child that writes as fast as it can; the
-  // buffer lives on the heap because it is bigger than we want on a stack.
-  constexpr std::size_t kChunk = std::size_t{128} * 1024;
-  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  std::unique_ptr<char[]> buffer(new char[kReadChunk]);
+  // The start of a line that an earlier read left without its newline.
   std::string pending;
+  // The lines of one read, handed over together.
+  std::vector<Event> lines;
+  // A line longer than the limit goes out in pieces of the limit, wherever
+  // the reads happened to cut it; its last piece ends at the newline.
+  auto flushFullPieces = [&] {
+    const std::string_view all = pending;
+    std::size_t taken = 0;
+    for (; all.size() - taken > kMaxLineBytes; taken += kMaxLineBytes) {
+      std::get<Line>(lines.emplace_back(std::in_place_type<Line>)).text.assign(all.substr(taken, kMaxLineBytes));
+    }
+    pending.erase(0, taken);
+  };
   // Once told to stop, what the pipe holds at that moment is still read: it
   // holds all that the child wrote before it ended, however slowly we were
   // passing it on. Whatever comes after is a grandchild's.
   std::optional<std::size_t> lastBytes;
   for (;;) {
-    std::size_t want = kChunk;
+    std::size_t want = kReadChunk;
     if (!lastBytes && !awaitReadable(fd, stop)) lastBytes = bytesWaiting(fd);
     if (lastBytes) {
       if (*lastBytes == 0) break;
@@ -117,7 +133,7 @@ void readLines(int fd, int stop, EventTarget& channel, std::string_view streamNa
     ssize_t n = ::read(fd, buffer.get(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
-      channel.push(ReadError{"failed to read " + std::string(streamName) + ": " + systemError(errno)});
+      channel.pushOne(ReadError{"failed to read " + std::string(streamName) + ": " + systemError(errno)});
       break;
     }
     if (n == 0) break;
@@ -126,26 +142,25 @@ void readLines(int fd, int stop, EventTarget& channel, std::string_view streamNa
       pending.clear();
       continue;
     }
-    std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
-    // A line longer than the limit goes out in pieces of the limit, wherever
-    // the reads happened to cut it; its last piece ends at the newline.
-    auto flushFullPieces = [&] {
-      while (pending.size() > kMaxLineBytes) {
-        channel.push(Line{pending.substr(0, kMaxLineBytes)});
-        pending.erase(0, kMaxLineBytes);
+    const char* at = buffer.get();
+    const char* const end = at + n;
+    while (const auto* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) {
+      if (pending.empty()) {
+        // The whole line is in this read: its text is made once, at its size.
+        lines.emplace_back(std::in_place_type<Line>, std::string(at, newline));
+      } else {
+        pending.append(at, newline);
+        flushFullPieces();
+        lines.emplace_back(std::in_place_type<Line>, std::move(pending));
+        pending.clear();
       }
-    };
-    for (auto newline = chunk.find('\n'); newline != std::string_view::npos; newline = chunk.find('\n')) {
-      pending.append(chunk.substr(0, newline));
-      flushFullPieces();
-      channel.push(Line{std::move(pending)});
-      pending.clear();
-      chunk.remove_prefix(newline + 1);
+      at = newline + 1;
     }
-    pending.append(chunk);
+    pending.append(at, end);
     flushFullPieces();
+    channel.push(lines);
   }
-  if (!pending.empty()) channel.push(Line{std::move(pending)});
+  if (!pending.empty()) channel.pushOne(Line{std::move(pending)});
 }
 
 Terminated reap(ChildState& child) {
@@ -329,7 +344,7 @@ Result<Child> startInto(const Command& command, std::shared_ptr<EventTarget> cha
       if (grace && !pump->changed.wait_for(lock, *grace, readersDone)) stopWrite->reset();
       pump->changed.wait(lock, readersDone);
     }
-    channel->push(ended);
+    channel->pushOne(ended);
     channel->close();
   });
   if (!waiter.ok()) return waiter.error();

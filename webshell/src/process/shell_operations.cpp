@@ -2,9 +2,11 @@
 
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "process/internal.hpp"
 #include "webshell/shell.hpp"
@@ -139,17 +141,23 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
     reply(Error{"no channel for the child's output"});
     return;
   }
+  // The lines of one read go to the channel together: one lock of its store
+  // and at most one answer to a waiting collection for all of them.
   auto sinkInto = [](const ResponseChannel& out) {
-    return [out](process::Event event) {
-      const bool last = std::holds_alternative<process::Terminated>(event);
-      json item = eventJson(event);
-      if (last) {
-        out.close(std::move(item));
-        return process::Delivery::Enough;
+    return [out](std::span<process::Event> events) {
+      std::vector<json> items;
+      items.reserve(events.size());
+      for (auto& event : events) {
+        if (std::holds_alternative<process::Terminated>(event)) {
+          // The end comes alone, after everything else.
+          out.close(eventJson(event));
+          return process::Delivery::Enough;
+        }
+        items.push_back(eventJson(event));
       }
       // Nobody collects any more: the child's output is read and dropped by
       // the facility from here on.
-      return out.send(item) == ChannelSend::Closed ? process::Delivery::Enough : process::Delivery::More;
+      return out.sendAll(items) == ChannelSend::Closed ? process::Delivery::Enough : process::Delivery::More;
     };
   };
   // The channel is opened only once the child has a place, so that a refusal

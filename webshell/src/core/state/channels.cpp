@@ -49,6 +49,15 @@ ChannelSend ResponseChannel::send(const nlohmann::json& item) const {
   return store->send(id_, itemText(item));
 }
 
+ChannelSend ResponseChannel::sendAll(std::span<const nlohmann::json> items) const {
+  auto store = store_.lock();
+  if (!store) return ChannelSend::Closed;
+  std::vector<ItemText> texts;
+  texts.reserve(items.size());
+  for (const auto& item : items) texts.push_back(itemText(item));
+  return store->sendAll(id_, std::move(texts));
+}
+
 void ResponseChannel::close(std::optional<nlohmann::json> last) const {
   if (auto store = store_.lock()) store->close(id_, std::move(last));
 }
@@ -138,6 +147,12 @@ TextReply ChannelStore::erase(Queues::iterator it) {
 }
 
 ChannelSend ChannelStore::send(std::uint64_t id, ItemText item) {
+  std::vector<ItemText> one;
+  one.push_back(std::move(item));
+  return sendAll(id, std::move(one));
+}
+
+ChannelSend ChannelStore::sendAll(std::uint64_t id, std::vector<ItemText> items) {
   std::optional<std::pair<TextReply, std::string>> settled;
   ChannelSend outcome = ChannelSend::Queued;
   {
@@ -145,12 +160,14 @@ ChannelSend ChannelStore::send(std::uint64_t id, ItemText item) {
     auto it = queues_.find(id);
     if (it == queues_.end() || it->second.closed) return ChannelSend::Closed;
     Queue& q = it->second;
-    if (q.items.size() >= kMaxChannelItems || q.bytes + item->size() > kMaxChannelBytes ||
-        !hold(*q.owner, item, false)) {
-      ++q.dropped;
-      outcome = ChannelSend::Dropped;
-    } else {
-      push(q, std::move(item));
+    for (auto& item : items) {
+      if (q.items.size() >= kMaxChannelItems || q.bytes + item->size() > kMaxChannelBytes ||
+          !hold(*q.owner, item, false)) {
+        ++q.dropped;
+        outcome = ChannelSend::Dropped;
+      } else {
+        push(q, std::move(item));
+      }
     }
     settled = settleWaiting(it);
   }

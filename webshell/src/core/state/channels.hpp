@@ -48,6 +48,8 @@ class ChannelStore : public std::enable_shared_from_this<ChannelStore> {
   Result<ResponseChannel> open(std::string owner);
   ChannelSend send(std::uint64_t id, ItemText item);
   ChannelSend send(std::uint64_t id, const nlohmann::json& item) { return send(id, itemText(item)); }
+  // The items in order, each as send() queues it, under one lock.
+  ChannelSend sendAll(std::uint64_t id, std::vector<ItemText> items);
   void close(std::uint64_t id, std::optional<nlohmann::json> last);
 
   // A page's collection, from the web view `owner`: answered now, or with
