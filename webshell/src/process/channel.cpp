@@ -9,48 +9,54 @@
 
 namespace webshell::process {
 
-namespace {
-// What an event takes of the bound: its text and its place in the queue.
-std::size_t queuedBytes(const Event& event) {
-  return sizeof(Event) + std::visit(
-                             [](const auto& e) -> std::size_t {
-                               using E = std::decay_t<decltype(e)>;
-                               if constexpr (std::is_same_v<E, ReadError>) return e.message.size();
-                               if constexpr (std::is_same_v<E, Terminated>) return 0;
-                               if constexpr (std::is_same_v<E, StdoutLine> || std::is_same_v<E, StderrLine>) {
-                                 return e.text.size();
-                               }
-                             },
-                             event);
-}
-}  // namespace
-
-void Channel::push(std::vector<Event>& events) {
-  if (events.empty()) return;
-  if (!wanted()) {
-    events.clear();
-    return;
+std::optional<Event> LineRun::event(std::size_t line) const {
+  // Made in place, so the text is written once and never moved.
+  std::optional<Event> made;
+  if (standardError) {
+    std::get<StderrLine>(made.emplace(std::in_place_type<StderrLine>)).text.assign(text(line));
+  } else {
+    std::get<StdoutLine>(made.emplace(std::in_place_type<StdoutLine>)).text.assign(text(line));
   }
-  // Only lines wait for room: an error and the end are one each per child.
-  const bool lines = std::holds_alternative<StdoutLine>(events.front()) ||
-                     std::holds_alternative<StderrLine>(events.front());
-  std::size_t size = 0;
-  for (const auto& event : events) size += queuedBytes(event);
+  return made;
+}
+
+// What a queued entry takes of the bound: its bytes and its place in the queue.
+std::size_t Channel::queuedBytes(const Queued& queued) {
+  if (const auto* run = std::get_if<LineRun>(&queued)) {
+    return sizeof(Queued) + run->bytes.size() + run->lines.size() * sizeof(LineRun::Span);
+  }
+  return sizeof(Queued) + std::visit(
+                              [](const auto& e) -> std::size_t {
+                                using E = std::decay_t<decltype(e)>;
+                                if constexpr (std::is_same_v<E, ReadError>) return e.message.size();
+                                if constexpr (std::is_same_v<E, Terminated>) return 0;
+                                if constexpr (std::is_same_v<E, StdoutLine> || std::is_same_v<E, StderrLine>) {
+                                  return e.text.size();
+                                }
+                              },
+                              std::get<Event>(queued));
+}
+
+void Channel::enqueue(Queued queued, bool waitForRoom) {
+  if (!wanted()) return;
+  const std::size_t size = queuedBytes(queued);
   {
     std::unique_lock lock(mutex_);
-    if (lines) space_.wait(lock, [&] { return !wanted() || bytes_ < kMaxQueuedEventBytes; });
-    if (wanted()) {
-      bytes_ += size;
-      if (queued_.empty()) {
-        queued_.swap(events);
-      } else {
-        queued_.insert(queued_.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
-      }
-    }
+    if (waitForRoom) space_.wait(lock, [&] { return !wanted() || bytes_ < kMaxQueuedEventBytes; });
+    if (!wanted()) return;
+    bytes_ += size;
+    queued_.push_back(std::move(queued));
   }
-  events.clear();
   ready_.notify_one();
 }
+
+void Channel::push(LineRun& run) {
+  // Only lines wait for room: an error and the end are one each per child.
+  if (!run.lines.empty()) enqueue(std::move(run), true);
+  run.clear();
+}
+
+void Channel::push(Event event) { enqueue(std::move(event), false); }
 
 void Channel::close() {
   {
@@ -63,6 +69,7 @@ void Channel::close() {
 bool Channel::refill(std::optional<std::chrono::milliseconds> timeout) {
   taken_.clear();
   next_ = 0;
+  nextLine_ = 0;
   std::unique_lock lock(mutex_);
   if (takenBytes_ != 0) {
     bytes_ -= takenBytes_;
@@ -84,11 +91,21 @@ bool Channel::refill(std::optional<std::chrono::milliseconds> timeout) {
 
 std::optional<Event> Channel::pop(std::optional<std::chrono::milliseconds> timeout) {
   if (next_ == taken_.size() && !refill(timeout)) return std::nullopt;
-  return std::move(taken_[next_++]);
+  Queued& queued = taken_[next_];
+  if (const auto* run = std::get_if<LineRun>(&queued)) {
+    const std::size_t line = nextLine_++;
+    if (nextLine_ == run->lines.size()) {
+      ++next_;
+      nextLine_ = 0;
+    }
+    return run->event(line);
+  }
+  ++next_;
+  return std::move(std::get<Event>(queued));
 }
 
 void Channel::dropReceiver() {
-  std::vector<Event> dropped;
+  std::vector<Queued> dropped;
   {
     std::lock_guard lock(mutex_);
     wanted_.store(false, std::memory_order_relaxed);
@@ -98,14 +115,26 @@ void Channel::dropReceiver() {
   space_.notify_all();
   taken_ = {};
   next_ = 0;
+  nextLine_ = 0;
   takenBytes_ = 0;
 }
 
-void SinkTarget::push(std::vector<Event>& events) {
-  if (!events.empty() && wanted() && sink_(std::span<Event>(events)) == Delivery::Enough) {
-    wanted_.store(false, std::memory_order_relaxed);
+void SinkTarget::deliver(std::span<Event> events) {
+  if (sink_(events) == Delivery::Enough) wanted_.store(false, std::memory_order_relaxed);
+}
+
+void SinkTarget::push(LineRun& run) {
+  if (wanted() && !run.lines.empty()) {
+    std::vector<Event> events;
+    events.reserve(run.lines.size());
+    for (std::size_t i = 0; i < run.lines.size(); ++i) events.push_back(std::move(*run.event(i)));
+    deliver(events);
   }
-  events.clear();
+  run.clear();
+}
+
+void SinkTarget::push(Event event) {
+  if (wanted()) deliver(std::span<Event>(&event, 1));
 }
 
 Receiver::Receiver(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}

@@ -98,26 +98,25 @@ std::size_t bytesWaiting(int fd) {
 
 // A pipe holds 64 KiB unless its writer asks for more, so a read takes what
 // a full pipe holds; the buffer lives on the heap because it is bigger than
-// we want on a stack. A line that fits in one read is never over the limit.
+// we want on a stack.
 constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
-static_assert(kReadChunk <= kMaxLineBytes);
+// A run holds at most an unfinished line and one read.
+static_assert(kMaxLineBytes + kReadChunk <= UINT32_MAX);
 
-template <class Line>
-void readLines(int fd, int stop, EventTarget& channel, std::string_view streamName) {
+void readLines(int fd, int stop, EventTarget& target, bool standardError) {
+  const std::string_view streamName = standardError ? "standard error" : "standard output";
   std::unique_ptr<char[]> buffer(new char[kReadChunk]);
-  // The start of a line that an earlier read left without its newline.
-  std::string pending;
-  // The lines of one read, handed over together.
-  std::vector<Event> lines;
+  LineRun run{.standardError = standardError, .bytes = {}, .lines = {}};
+  // Where in run.bytes the line that has not ended yet starts.
+  std::size_t lineStart = 0;
+  auto endLine = [&](std::size_t end) {
+    run.lines.push_back(
+        {.offset = static_cast<std::uint32_t>(lineStart), .length = static_cast<std::uint32_t>(end - lineStart)});
+  };
   // A line longer than the limit goes out in pieces of the limit, wherever
   // the reads happened to cut it; its last piece ends at the newline.
-  auto flushFullPieces = [&] {
-    const std::string_view all = pending;
-    std::size_t taken = 0;
-    for (; all.size() - taken > kMaxLineBytes; taken += kMaxLineBytes) {
-      std::get<Line>(lines.emplace_back(std::in_place_type<Line>)).text.assign(all.substr(taken, kMaxLineBytes));
-    }
-    pending.erase(0, taken);
+  auto cutPieces = [&](std::size_t end) {
+    for (; end - lineStart > kMaxLineBytes; lineStart += kMaxLineBytes) endLine(lineStart + kMaxLineBytes);
   };
   // Once told to stop, what the pipe holds at that moment is still read: it
   // holds all that the child wrote before it ended, however slowly we were
@@ -133,34 +132,43 @@ void readLines(int fd, int stop, EventTarget& channel, std::string_view streamNa
     ssize_t n = ::read(fd, buffer.get(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
-      channel.pushOne(ReadError{"failed to read " + std::string(streamName) + ": " + systemError(errno)});
+      target.push(ReadError{"failed to read " + std::string(streamName) + ": " + systemError(errno)});
       break;
     }
     if (n == 0) break;
     if (lastBytes) *lastBytes -= std::min(*lastBytes, static_cast<std::size_t>(n));
-    if (!channel.wanted()) {
-      pending.clear();
+    if (!target.wanted()) {
+      run.clear();
+      lineStart = 0;
       continue;
     }
-    const char* at = buffer.get();
-    const char* const end = at + n;
-    while (const auto* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) {
-      if (pending.empty()) {
-        // The whole line is in this read: its text is made once, at its size.
-        lines.emplace_back(std::in_place_type<Line>, std::string(at, newline));
-      } else {
-        pending.append(at, newline);
-        flushFullPieces();
-        lines.emplace_back(std::in_place_type<Line>, std::move(pending));
-        pending.clear();
-      }
-      at = newline + 1;
+    std::size_t from = run.bytes.size();
+    run.bytes.append(buffer.get(), static_cast<std::size_t>(n));
+    const char* const bytes = run.bytes.data();
+    while (const auto* newline = static_cast<const char*>(std::memchr(bytes + from, '\n', run.bytes.size() - from))) {
+      const auto end = static_cast<std::size_t>(newline - bytes);
+      cutPieces(end);
+      endLine(end);
+      lineStart = from = end + 1;
     }
-    pending.append(at, end);
-    flushFullPieces();
-    channel.push(lines);
+    cutPieces(run.bytes.size());
+    if (!run.lines.empty()) {
+      // The unfinished line starts the next run.
+      std::string rest = run.bytes.substr(lineStart);
+      run.bytes.resize(lineStart);
+      const std::size_t lines = run.lines.size();
+      target.push(run);
+      // The next read is most likely much like this one.
+      run.lines.reserve(lines);
+      run.bytes.reserve(rest.size() + kReadChunk);
+      run.bytes.append(rest);
+      lineStart = 0;
+    }
   }
-  if (!pending.empty()) channel.pushOne(Line{std::move(pending)});
+  if (lineStart < run.bytes.size()) {
+    endLine(run.bytes.size());
+    target.push(run);
+  }
 }
 
 Terminated reap(ChildState& child) {
@@ -313,23 +321,22 @@ Result<Child> startInto(const Command& command, std::shared_ptr<EventTarget> cha
   // thread leaves nothing behind: no child, and no output nobody reads.
   // On any early return the child's ends of the pipes close with this
   // frame, which ends the readers that did start.
-  auto startReader = [&](UniqueFd& readEnd, auto lineTag, std::string_view name) -> Result<void> {
-    using Line = decltype(lineTag);
+  auto startReader = [&](UniqueFd& readEnd, bool standardError) -> Result<void> {
     {
       std::lock_guard lock(pump->mutex);
       ++pump->openReaders;
     }
     auto fd = std::make_shared<UniqueFd>(std::move(readEnd));
-    auto started = spawnThread([fd, stopRead, channel, pump, name] {
-      readLines<Line>(fd->get(), stopRead ? stopRead->get() : -1, *channel, name);
+    auto started = spawnThread([fd, stopRead, channel, pump, standardError] {
+      readLines(fd->get(), stopRead ? stopRead->get() : -1, *channel, standardError);
       fd->reset();
       pump->readerDone();
     });
     if (!started.ok()) pump->readerDone();
     return started;
   };
-  if (auto r = startReader(out->read, StdoutLine{}, "standard output"); !r.ok()) return r.error();
-  if (auto r = startReader(err->read, StderrLine{}, "standard error"); !r.ok()) return r.error();
+  if (auto r = startReader(out->read, false); !r.ok()) return r.error();
+  if (auto r = startReader(err->read, true); !r.ok()) return r.error();
 
   auto waiter = spawnThread([channel, child, pump, stopWrite, grace = command.grace()] {
     {
@@ -344,7 +351,7 @@ Result<Child> startInto(const Command& command, std::shared_ptr<EventTarget> cha
       if (grace && !pump->changed.wait_for(lock, *grace, readersDone)) stopWrite->reset();
       pump->changed.wait(lock, readersDone);
     }
-    channel->pushOne(ended);
+    channel->push(ended);
     channel->close();
   });
   if (!waiter.ok()) return waiter.error();
