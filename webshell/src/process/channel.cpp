@@ -1,4 +1,3 @@
-#include <iterator>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -20,10 +19,11 @@ std::optional<Event> LineRun::event(std::size_t line) const {
   return made;
 }
 
-// What a queued entry takes of the bound: its bytes and its place in the queue.
+// What a queued entry takes of the bound: the memory it holds and its place
+// in the queue.
 std::size_t Channel::queuedBytes(const Queued& queued) {
   if (const auto* run = std::get_if<LineRun>(&queued)) {
-    return sizeof(Queued) + run->bytes.size() + run->lines.size() * sizeof(LineRun::Span);
+    return sizeof(Queued) + run->bytes.capacity() + run->lines.capacity() * sizeof(LineRun::Span);
   }
   return sizeof(Queued) + std::visit(
                               [](const auto& e) -> std::size_t {

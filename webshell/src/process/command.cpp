@@ -158,10 +158,10 @@ void readLines(int fd, int stop, EventTarget& target, bool standardError) {
       run.bytes.resize(lineStart);
       const std::size_t lines = run.lines.size();
       target.push(run);
-      // The next read is most likely much like this one.
+      run.bytes = std::move(rest);
+      // The next read most likely holds as many lines as this one; its
+      // bytes are taken at their size, which is what a run counts.
       run.lines.reserve(lines);
-      run.bytes.reserve(rest.size() + kReadChunk);
-      run.bytes.append(rest);
       lineStart = 0;
     }
   }

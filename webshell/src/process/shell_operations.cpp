@@ -161,9 +161,9 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
           return process::Delivery::Enough;
         }
         items.push_back(eventJson(event));
-        // Nobody collects any more: the child's output is read and dropped
-        // by the facility from here on.
         if (items.size() == kSpawnSlice) {
+          // Nobody collects any more: the child's output is read and
+          // dropped by the facility from here on.
           if (out.sendAll(items) == ChannelSend::Closed) return process::Delivery::Enough;
           items.clear();
         }
