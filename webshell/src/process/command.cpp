@@ -153,15 +153,16 @@ void readLines(int fd, int stop, EventTarget& target, bool standardError) {
     }
     cutPieces(run.bytes.size());
     if (!run.lines.empty()) {
-      // The unfinished line starts the next run.
-      std::string rest = run.bytes.substr(lineStart);
+      // The unfinished line starts the next run, which most likely looks
+      // like this one: made at its size at once, it need not grow on the
+      // way (a run counts what it holds, used or not).
+      LineRun next{.standardError = standardError, .bytes = {}, .lines = {}};
+      next.bytes.reserve(run.bytes.size() + (run.bytes.size() - lineStart));
+      next.bytes.assign(run.bytes, lineStart);
+      next.lines.reserve(run.lines.size());
       run.bytes.resize(lineStart);
-      const std::size_t lines = run.lines.size();
       target.push(run);
-      run.bytes = std::move(rest);
-      // The next read most likely holds as many lines as this one; its
-      // bytes are taken at their size, which is what a run counts.
-      run.lines.reserve(lines);
+      run = std::move(next);
       lineStart = 0;
     }
   }
