@@ -1,6 +1,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "process/internal.hpp"
@@ -51,9 +52,9 @@ void Channel::enqueue(Queued queued, bool waitForRoom) {
 }
 
 void Channel::push(LineRun& run) {
+  if (run.lines.empty()) return;
   // Only lines wait for room: an error and the end are one each per child.
-  if (!run.lines.empty()) enqueue(std::move(run), true);
-  run.clear();
+  enqueue(std::exchange(run, LineRun{.standardError = run.standardError, .bytes = {}, .lines = {}}), true);
 }
 
 void Channel::push(Event event) { enqueue(std::move(event), false); }

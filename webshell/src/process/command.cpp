@@ -144,9 +144,8 @@ void readLines(int fd, int stop, EventTarget& target, bool standardError) {
     }
     std::size_t from = run.bytes.size();
     run.bytes.append(buffer.get(), static_cast<std::size_t>(n));
-    const char* const bytes = run.bytes.data();
-    while (const auto* newline = static_cast<const char*>(std::memchr(bytes + from, '\n', run.bytes.size() - from))) {
-      const auto end = static_cast<std::size_t>(newline - bytes);
+    // find is memchr underneath.
+    for (auto end = run.bytes.find('\n', from); end != std::string::npos; end = run.bytes.find('\n', from)) {
       cutPieces(end);
       endLine(end);
       lineStart = from = end + 1;
