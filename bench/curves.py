@@ -7,7 +7,11 @@ against a floor that does the same job with WebKitGTK's bare API.
                   answers from static memory
   bridge          round trip of a message of 100 B, 64 KiB and 1 MiB (the
                   bridge's limit), and messages per second at 1 KiB with 64 in
-                  flight; the floor is a script message echo with reply
+                  flight; the floor is a script message echo with reply.
+                  The same rows again against the echo made to read each
+                  message into the process and answer with a new string that
+                  the page parses: what the engine's API costs any bridge
+                  that reads its messages, before any decoding
   events          one emit from the process to 1, 16 and 256 listeners of the
                   page, each on a channel of its own: time from the emit to
                   the page's word that the last one has it, and the PSS of the
@@ -43,17 +47,24 @@ LISTENERS = (1, 16, 256)
 # is its fastest setting, and the framework takes the same path by itself.
 ENV_SWITCH = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
 EMITS = 15
+FLOOR_ONLY_CASES = ("bridge_read",)
 
-# (curve, label, where the figure is, unit, a rate?)
+# (curve, label, where the figure is, unit, a rate?); a third item in the
+# place names the floor's own case when it differs from ferroglen's.
+BRIDGE_ROWS = [
+    ("round trip 100 B", "echo_100b_ms", "ms", False),
+    ("round trip 64 KiB", "echo_64k_ms", "ms", False),
+    ("round trip 1 MiB", "echo_1m_ms", "ms", False),
+    ("messages/s at 1 KiB", "echo_1k_per_s", "/s", True),
+]
 ROWS = [
     ("private scheme", "fetch 1 KiB", ("scheme", "fetch_1k_ms"), "ms", False),
     ("private scheme", "fetch 1 MiB", ("scheme", "fetch_1m_ms"), "ms", False),
     ("private scheme", "fetch 32 MiB", ("scheme", "fetch_32m_ms"), "ms", False),
     ("private scheme", "100 x 1 KiB at once", ("scheme", "fetch_1k_x100_ms"), "ms", False),
-    ("bridge", "round trip 100 B", ("bridge", "echo_100b_ms"), "ms", False),
-    ("bridge", "round trip 64 KiB", ("bridge", "echo_64k_ms"), "ms", False),
-    ("bridge", "round trip 1 MiB", ("bridge", "echo_1m_ms"), "ms", False),
-    ("bridge", "messages/s at 1 KiB", ("bridge", "echo_1k_per_s"), "/s", True),
+] + [("bridge", label, ("bridge", key), unit, rate) for label, key, unit, rate in BRIDGE_ROWS
+     ] + [("bridge, floor reading", label, ("bridge", key, "bridge_read"), unit, rate)
+          for label, key, unit, rate in BRIDGE_ROWS
 ] + [r for n in LISTENERS for r in (
     ("events", f"{n} listener{'s' if n > 1 else ''}: last delivery", (f"events{n}", "deliver_ms"), "ms", False),
     ("events", f"{n} listener{'s' if n > 1 else ''}: PSS of the tree", (f"events{n}", "pss_mib"), "MiB", False))]
@@ -109,6 +120,10 @@ def cases(only=None):
         yield "scheme", ["scheme"]
     if wanted("bridge"):
         yield "bridge", ["bridge"]
+        # Against the floor only: the bare echo made to read each message and
+        # answer with a new string, the least the engine's API lets a bridge
+        # that reads do.
+        yield "bridge_read", ["bridge-read"]
     if wanted("events"):
         for n in LISTENERS:
             yield f"events{n}", ["events", str(n), str(EMITS)]
@@ -125,7 +140,7 @@ def measure(args):
     try:
         for r in range(args.rounds + 1):
             for case, mode in cases(args.only):
-                order = list(programs.items())
+                order = [(n, p) for n, p in programs.items() if n == "floor" or case not in FLOOR_ONLY_CASES]
                 if r % 2:
                     order.reverse()
                 for name, (argv, env) in order:
@@ -161,9 +176,9 @@ def fmt(v, unit):
 
 def table(args, runs, lines):
     rows = []
-    for curve, label, (case, key), unit, rate in ROWS:
+    for curve, label, (case, key, *floor_case), unit, rate in ROWS:
         ours = [f[key] for f in runs["ferroglen"].get(case, [])]
-        floor = [f[key] for f in runs["floor"].get(case, [])]
+        floor = [f[key] for f in runs["floor"].get(floor_case[0] if floor_case else case, [])]
         if not ours or not floor:
             continue
         mo, mf = statistics.median(ours), statistics.median(floor)

@@ -210,7 +210,10 @@ def build_table(results, build):
     rows = curve_rows(results["curves"].json_path)
     if rows:
         for curve, size, ours, floor, ratio, _ in rows:
-            t.add(f"{curve}: {size}", ours, floor, ratio, "<= 1.10", float(ratio) <= 1.10)
+            if curve == "bridge, floor reading":  # what the engine leaves a bridge that reads: no target
+                t.add(f"{curve}: {size}", ours, floor, ratio, "", None)
+            else:
+                t.add(f"{curve}: {size}", ours, floor, ratio, "<= 1.10", float(ratio) <= 1.10)
     else:
         t.add("cost curves", "n/a", "n/a", "", "<= 1.10", None)
 

@@ -5,6 +5,10 @@
  *
  *   curves-floor <page.html> scheme            assets answered from static memory
  *   curves-floor <page.html> bridge            a script message echo with reply
+ *   curves-floor <page.html> bridge-read       the echo reading the message into
+ *                                              the process and answering with a
+ *                                              new string, as any bridge that
+ *                                              reads its messages must
  *   curves-floor <page.html> events N EMITS    N script evaluations per event
  *
  * Prints one JSON line, {"page": what the page measured, "deliver_us": [...],
@@ -71,7 +75,22 @@ static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, We
   (void)manager;
   (void)userData;
   if (jsc_value_is_string(value)) {
-    webkit_script_message_reply_return_value(reply, value);
+    if (strcmp(mode, "bridge-read") != 0) {
+      webkit_script_message_reply_return_value(reply, value);
+      return TRUE;
+    }
+    /* What the engine's API costs a bridge that reads: the text as UTF-8 in
+     * the process, and an answer made from counted bytes (the faster of the
+     * two ways to make a script string) holding the JSON after the key line. */
+    gchar* text = jsc_value_to_string(value);
+    const char* json = strchr(text, '\n');
+    json = json ? json + 1 : text;
+    GBytes* bytes = g_bytes_new_static(json, strlen(json));
+    JSCValue* answer = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    g_free(text);
     return TRUE;
   }
   long long arrived = nowNs();
@@ -81,7 +100,9 @@ static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, We
   gchar* name = jsc_value_to_string(control);
   JSCValue* answer = jsc_value_new_null(context);
   if (strcmp(name, "hello") == 0) {
-    gchar* json = g_strdup_printf("{\"mode\":\"%s\",\"listeners\":%ld,\"emits\":%ld}", mode, listeners, emits);
+    int read = strcmp(mode, "bridge-read") == 0;
+    gchar* json = g_strdup_printf("{\"mode\":\"%s\",\"read\":%s,\"listeners\":%ld,\"emits\":%ld}",
+                                  read ? "bridge" : mode, read ? "true" : "false", listeners, emits);
     g_object_unref(answer);
     answer = jsc_value_new_from_json(context, json);
     g_free(json);
@@ -114,7 +135,7 @@ static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, We
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   if (argc < 3 || (strcmp(argv[2], "events") == 0 && argc != 5)) {
-    fprintf(stderr, "usage: %s <page.html> scheme|bridge|events N EMITS\n", argv[0]);
+    fprintf(stderr, "usage: %s <page.html> scheme|bridge|bridge-read|events N EMITS\n", argv[0]);
     return 2;
   }
   mode = argv[2];
