@@ -94,10 +94,15 @@ class ChannelStore : public std::enable_shared_from_this<ChannelStore> {
   static bool hold(Owner& owner, const ItemText& text, bool always);
   static void release(Owner& owner, const ItemText& text);
   void push(Queue& q, ItemText text);
-  // Takes what is queued as one answer; erases a closed channel so drained.
-  std::string takeAnswer(Queues::iterator it);
+  // Texts taken out of a queue, let go of once the lock is released: the
+  // thread that made them may be making more, and freeing memory it
+  // allocated can wait on it.
+  using Spent = std::vector<ItemText>;
+  // Takes what is queued as one answer, the texts into spent; erases a
+  // closed channel so drained.
+  std::string takeAnswer(Queues::iterator it, Spent& spent);
   // A waiting collection that can be answered now, taken out with its answer.
-  std::optional<std::pair<TextReply, std::string>> settleWaiting(Queues::iterator it);
+  std::optional<std::pair<TextReply, std::string>> settleWaiting(Queues::iterator it, Spent& spent);
   // Erases the channel with what it holds; its waiting collection, if any,
   // comes back to be told that it closed.
   TextReply erase(Queues::iterator it);
