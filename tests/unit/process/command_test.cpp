@@ -273,6 +273,22 @@ TEST(Command, ALongLineCutAcrossReadsIsStillSplitAtTheLimit) {
   EXPECT_EQ(got.out[1], "0000000000");
 }
 
+TEST(Command, LinesCutByTheReadsArriveWholeAndInOrderOnBothStreams) {
+  // Lines of every length from 1 to 6 digits, far more than one read holds,
+  // on both streams at once; a receiver that is slow at first makes the
+  // readers meet the bound.
+  constexpr int kCount = 300'000;
+  auto started = sh("seq 1 " + std::to_string(kCount) + " & seq 1 " + std::to_string(kCount) + " >&2; wait").start();
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  std::this_thread::sleep_for(200ms);
+  auto got = collect(started->events, 60s);
+  ASSERT_TRUE(got.end.has_value());
+  for (const auto* lines : {&got.out, &got.err}) {
+    ASSERT_EQ(lines->size(), std::size_t{kCount});
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ((*lines)[i], std::to_string(i + 1)) << "line " << i;
+  }
+}
+
 // Both streams at once, a GiB each; the pipes are never left unread.
 // The mark is written only if neither writer failed or died of SIGPIPE.
 std::string flood(const fs::path& mark) {

@@ -49,6 +49,25 @@ TEST(CommandUnderPressure, AReceiverThatIsNotReadHoldsTheChildBackInsteadOfQueue
   EXPECT_EQ(got.end->code, 0);
 }
 
+TEST(CommandUnderPressure, ReadsOfALineEachCountWhatTheyHoldAgainstTheBound) {
+  // Short lines written one at a time come in reads of a line or two each.
+  constexpr int kLines = 300'000;
+  auto started =
+      sh("i=0; while [ $i -lt " + std::to_string(kLines) + " ]; do echo $i; i=$((i+1)); done; echo done >&2").start();
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  const std::size_t before = peakResidentBytes();
+  std::this_thread::sleep_for(1500ms);
+  if (!kQuarantined) {
+    EXPECT_LT(peakResidentBytes() - before, kFlatWithin);
+  }
+  EXPECT_FALSE(started->child.ended());
+
+  auto got = collect(started->events, 60s);
+  ASSERT_EQ(got.out.size(), std::size_t{kLines});
+  for (int i = 0; i < kLines; ++i) ASSERT_EQ(got.out[i], std::to_string(i)) << "line " << i;
+  EXPECT_EQ(got.err, std::vector<std::string>{"done"});
+}
+
 // ---- Children of web content -------------------------------------------------
 
 json entry(const std::string& name, const std::string& script) {

@@ -43,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -75,6 +76,10 @@ class ResponseChannel {
   [[nodiscard]] std::uint64_t id() const { return id_; }
   // Queues one item for the page.
   ChannelSend send(const nlohmann::json& item) const;
+  // Queues the items in order, each as send() would, in one step: a waiting
+  // collection is answered once, with all that fitted. Dropped when any of
+  // them did not fit.
+  ChannelSend sendAll(std::span<const nlohmann::json> items) const;
   // Queues a last item, which always fits, and closes the channel: the page
   // collects what is queued and is told that nothing more will come.
   void close(std::optional<nlohmann::json> last = std::nullopt) const;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,7 +58,7 @@ class Channel;
 // to be received: a reader that finds them waiting stops reading until some
 // are, and the child waits on its full pipe as it would for any slow reader.
 // Dropping the receiver drops every later event; the child's output is still
-// read and thrown away.
+// read and thrown away. Like any object, it is used by one thread at a time.
 inline constexpr std::size_t kMaxQueuedEventBytes = std::size_t{4} << 20;
 
 class Receiver {
@@ -113,9 +114,12 @@ struct Started {
 enum class Delivery { More, Enough };
 // Takes a child's events as they come, on the facility's own threads: the
 // lines of standard output and of standard error from two threads at once,
-// each stream in order, and Terminated last, once both have ended. Nothing is
-// queued for it, so it must be safe to call from two threads and not block.
-using EventSink = std::function<Delivery(Event event)>;
+// each stream in order, and Terminated last, once both have ended. Each call
+// brings what one read of one stream gave, its lines in order (or that
+// stream's ReadError, or Terminated, alone); the sink may move from them.
+// Nothing is queued for it, so it must be safe to call from two threads and
+// not block.
+using EventSink = std::function<Delivery(std::span<Event> events)>;
 
 // A program to run, found on PATH when its name has no slash, with its
 // arguments and an optional working directory. The child gets the

@@ -1,5 +1,7 @@
+#include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "process/internal.hpp"
@@ -7,36 +9,55 @@
 
 namespace webshell::process {
 
-namespace {
-// What an event takes of the bound: its text and its place in the queue.
-std::size_t queuedBytes(const Event& event) {
-  return sizeof(Event) + std::visit(
-                             [](const auto& e) -> std::size_t {
-                               using E = std::decay_t<decltype(e)>;
-                               if constexpr (std::is_same_v<E, ReadError>) return e.message.size();
-                               if constexpr (std::is_same_v<E, Terminated>) return 0;
-                               if constexpr (std::is_same_v<E, StdoutLine> || std::is_same_v<E, StderrLine>) {
-                                 return e.text.size();
-                               }
-                             },
-                             event);
+std::optional<Event> LineRun::event(std::size_t line) const {
+  // Made in place, so the text is written once and never moved.
+  std::optional<Event> made;
+  if (standardError) {
+    std::get<StderrLine>(made.emplace(std::in_place_type<StderrLine>)).text.assign(text(line));
+  } else {
+    std::get<StdoutLine>(made.emplace(std::in_place_type<StdoutLine>)).text.assign(text(line));
+  }
+  return made;
 }
-}  // namespace
 
-void Channel::push(Event event) {
+// What a queued entry takes of the bound: the memory it holds and its place
+// in the queue.
+std::size_t Channel::queuedBytes(const Queued& queued) {
+  if (const auto* run = std::get_if<LineRun>(&queued)) {
+    return sizeof(Queued) + run->bytes.capacity() + run->lines.capacity() * sizeof(LineRun::Span);
+  }
+  return sizeof(Queued) + std::visit(
+                              [](const auto& e) -> std::size_t {
+                                using E = std::decay_t<decltype(e)>;
+                                if constexpr (std::is_same_v<E, ReadError>) return e.message.size();
+                                if constexpr (std::is_same_v<E, Terminated>) return 0;
+                                if constexpr (std::is_same_v<E, StdoutLine> || std::is_same_v<E, StderrLine>) {
+                                  return e.text.size();
+                                }
+                              },
+                              std::get<Event>(queued));
+}
+
+void Channel::enqueue(Queued queued, bool waitForRoom) {
   if (!wanted()) return;
-  // Only lines wait for room: an error and the end are one each per child.
-  const bool line = std::holds_alternative<StdoutLine>(event) || std::holds_alternative<StderrLine>(event);
-  const std::size_t size = queuedBytes(event);
+  const std::size_t size = queuedBytes(queued);
   {
     std::unique_lock lock(mutex_);
-    if (line) space_.wait(lock, [&] { return !wanted() || bytes_ < kMaxQueuedEventBytes; });
+    if (waitForRoom) space_.wait(lock, [&] { return !wanted() || bytes_ < kMaxQueuedEventBytes; });
     if (!wanted()) return;
     bytes_ += size;
-    events_.push_back(std::move(event));
+    queued_.push_back(std::move(queued));
   }
   ready_.notify_one();
 }
+
+void Channel::push(LineRun& run) {
+  if (run.lines.empty()) return;
+  // Only lines wait for room: an error and the end are one each per child.
+  enqueue(std::exchange(run, LineRun{.standardError = run.standardError, .bytes = {}, .lines = {}}), true);
+}
+
+void Channel::push(Event event) { enqueue(std::move(event), false); }
 
 void Channel::close() {
   {
@@ -46,37 +67,75 @@ void Channel::close() {
   ready_.notify_all();
 }
 
-std::optional<Event> Channel::pop(std::optional<std::chrono::milliseconds> timeout) {
+bool Channel::refill(std::optional<std::chrono::milliseconds> timeout) {
+  taken_.clear();
+  next_ = 0;
+  nextLine_ = 0;
   std::unique_lock lock(mutex_);
-  auto ready = [this] { return !events_.empty() || closed_; };
+  if (takenBytes_ != 0) {
+    bytes_ -= takenBytes_;
+    takenBytes_ = 0;
+    space_.notify_all();
+  }
+  auto ready = [this] { return !queued_.empty() || closed_; };
   if (timeout) {
-    if (!ready_.wait_for(lock, *timeout, ready)) return std::nullopt;
+    if (!ready_.wait_for(lock, *timeout, ready)) return false;
   } else {
     ready_.wait(lock, ready);
   }
-  if (events_.empty()) return std::nullopt;
-  Event event = std::move(events_.front());
-  events_.pop_front();
-  bytes_ -= queuedBytes(event);
-  lock.unlock();
-  space_.notify_all();
-  return event;
+  if (queued_.empty()) return false;
+  taken_.swap(queued_);
+  // All that is counted is in taken_ now.
+  takenBytes_ = bytes_;
+  return true;
+}
+
+std::optional<Event> Channel::pop(std::optional<std::chrono::milliseconds> timeout) {
+  if (next_ == taken_.size() && !refill(timeout)) return std::nullopt;
+  Queued& queued = taken_[next_];
+  if (const auto* run = std::get_if<LineRun>(&queued)) {
+    const std::size_t line = nextLine_++;
+    if (nextLine_ == run->lines.size()) {
+      ++next_;
+      nextLine_ = 0;
+    }
+    return run->event(line);
+  }
+  ++next_;
+  return std::move(std::get<Event>(queued));
 }
 
 void Channel::dropReceiver() {
-  std::deque<Event> dropped;
+  std::vector<Queued> dropped;
   {
     std::lock_guard lock(mutex_);
     wanted_.store(false, std::memory_order_relaxed);
-    dropped.swap(events_);
+    dropped.swap(queued_);
     bytes_ = 0;
   }
   space_.notify_all();
+  taken_ = {};
+  next_ = 0;
+  nextLine_ = 0;
+  takenBytes_ = 0;
+}
+
+void SinkTarget::deliver(std::span<Event> events) {
+  if (sink_(events) == Delivery::Enough) wanted_.store(false, std::memory_order_relaxed);
+}
+
+void SinkTarget::push(LineRun& run) {
+  if (wanted() && !run.lines.empty()) {
+    std::vector<Event> events;
+    events.reserve(run.lines.size());
+    for (std::size_t i = 0; i < run.lines.size(); ++i) events.push_back(std::move(*run.event(i)));
+    deliver(events);
+  }
+  run.clear();
 }
 
 void SinkTarget::push(Event event) {
-  if (!wanted()) return;
-  if (sink_(std::move(event)) == Delivery::Enough) wanted_.store(false, std::memory_order_relaxed);
+  if (wanted()) deliver(std::span<Event>(&event, 1));
 }
 
 Receiver::Receiver(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}

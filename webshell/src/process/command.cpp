@@ -96,19 +96,34 @@ std::size_t bytesWaiting(int fd) {
   return static_cast<std::size_t>(n);
 }
 
-template <class Line>
-void readLines(int fd, int stop, EventTarget& channel, std::string_view streamName) {
-  // Large reads keep up with a child that writes as fast as it can; the
-  // buffer lives on the heap because it is bigger than we want on a stack.
-  constexpr std::size_t kChunk = std::size_t{128} * 1024;
-  std::unique_ptr<char[]> buffer(new char[kChunk]);
-  std::string pending;
+// A pipe holds 64 KiB unless its writer asks for more, so a read takes what
+// a full pipe holds; the buffer lives on the heap because it is bigger than
+// we want on a stack.
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
+// A run holds at most an unfinished line and one read.
+static_assert(kMaxLineBytes + kReadChunk <= UINT32_MAX);
+
+void readLines(int fd, int stop, EventTarget& target, bool standardError) {
+  const std::string_view streamName = standardError ? "standard error" : "standard output";
+  std::unique_ptr<char[]> buffer(new char[kReadChunk]);
+  LineRun run{.standardError = standardError, .bytes = {}, .lines = {}};
+  // Where in run.bytes the line that has not ended yet starts.
+  std::size_t lineStart = 0;
+  auto endLine = [&](std::size_t end) {
+    run.lines.push_back(
+        {.offset = static_cast<std::uint32_t>(lineStart), .length = static_cast<std::uint32_t>(end - lineStart)});
+  };
+  // A line longer than the limit goes out in pieces of the limit, wherever
+  // the reads happened to cut it; its last piece ends at the newline.
+  auto cutPieces = [&](std::size_t end) {
+    for (; end - lineStart > kMaxLineBytes; lineStart += kMaxLineBytes) endLine(lineStart + kMaxLineBytes);
+  };
   // Once told to stop, what the pipe holds at that moment is still read: it
   // holds all that the child wrote before it ended, however slowly we were
   // passing it on. Whatever comes after is a grandchild's.
   std::optional<std::size_t> lastBytes;
   for (;;) {
-    std::size_t want = kChunk;
+    std::size_t want = kReadChunk;
     if (!lastBytes && !awaitReadable(fd, stop)) lastBytes = bytesWaiting(fd);
     if (lastBytes) {
       if (*lastBytes == 0) break;
@@ -117,35 +132,43 @@ void readLines(int fd, int stop, EventTarget& channel, std::string_view streamNa
     ssize_t n = ::read(fd, buffer.get(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
-      channel.push(ReadError{"failed to read " + std::string(streamName) + ": " + systemError(errno)});
+      target.push(ReadError{"failed to read " + std::string(streamName) + ": " + systemError(errno)});
       break;
     }
     if (n == 0) break;
     if (lastBytes) *lastBytes -= std::min(*lastBytes, static_cast<std::size_t>(n));
-    if (!channel.wanted()) {
-      pending.clear();
+    if (!target.wanted()) {
+      run.clear();
+      lineStart = 0;
       continue;
     }
-    std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
-    // A line longer than the limit goes out in pieces of the limit, wherever
-    // the reads happened to cut it; its last piece ends at the newline.
-    auto flushFullPieces = [&] {
-      while (pending.size() > kMaxLineBytes) {
-        channel.push(Line{pending.substr(0, kMaxLineBytes)});
-        pending.erase(0, kMaxLineBytes);
-      }
-    };
-    for (auto newline = chunk.find('\n'); newline != std::string_view::npos; newline = chunk.find('\n')) {
-      pending.append(chunk.substr(0, newline));
-      flushFullPieces();
-      channel.push(Line{std::move(pending)});
-      pending.clear();
-      chunk.remove_prefix(newline + 1);
+    std::size_t from = run.bytes.size();
+    run.bytes.append(buffer.get(), static_cast<std::size_t>(n));
+    // find is memchr underneath.
+    for (auto end = run.bytes.find('\n', from); end != std::string::npos; end = run.bytes.find('\n', from)) {
+      cutPieces(end);
+      endLine(end);
+      lineStart = from = end + 1;
     }
-    pending.append(chunk);
-    flushFullPieces();
+    cutPieces(run.bytes.size());
+    if (!run.lines.empty()) {
+      // The unfinished line starts the next run, which most likely looks
+      // like this one: made at its size at once, it need not grow on the
+      // way (a run counts what it holds, used or not).
+      LineRun next{.standardError = standardError, .bytes = {}, .lines = {}};
+      next.bytes.reserve(run.bytes.size() + (run.bytes.size() - lineStart));
+      next.bytes.assign(run.bytes, lineStart);
+      next.lines.reserve(run.lines.size());
+      run.bytes.resize(lineStart);
+      target.push(run);
+      run = std::move(next);
+      lineStart = 0;
+    }
   }
-  if (!pending.empty()) channel.push(Line{std::move(pending)});
+  if (lineStart < run.bytes.size()) {
+    endLine(run.bytes.size());
+    target.push(run);
+  }
 }
 
 Terminated reap(ChildState& child) {
@@ -298,23 +321,22 @@ Result<Child> startInto(const Command& command, std::shared_ptr<EventTarget> cha
   // thread leaves nothing behind: no child, and no output nobody reads.
   // On any early return the child's ends of the pipes close with this
   // frame, which ends the readers that did start.
-  auto startReader = [&](UniqueFd& readEnd, auto lineTag, std::string_view name) -> Result<void> {
-    using Line = decltype(lineTag);
+  auto startReader = [&](UniqueFd& readEnd, bool standardError) -> Result<void> {
     {
       std::lock_guard lock(pump->mutex);
       ++pump->openReaders;
     }
     auto fd = std::make_shared<UniqueFd>(std::move(readEnd));
-    auto started = spawnThread([fd, stopRead, channel, pump, name] {
-      readLines<Line>(fd->get(), stopRead ? stopRead->get() : -1, *channel, name);
+    auto started = spawnThread([fd, stopRead, channel, pump, standardError] {
+      readLines(fd->get(), stopRead ? stopRead->get() : -1, *channel, standardError);
       fd->reset();
       pump->readerDone();
     });
     if (!started.ok()) pump->readerDone();
     return started;
   };
-  if (auto r = startReader(out->read, StdoutLine{}, "standard output"); !r.ok()) return r.error();
-  if (auto r = startReader(err->read, StderrLine{}, "standard error"); !r.ok()) return r.error();
+  if (auto r = startReader(out->read, false); !r.ok()) return r.error();
+  if (auto r = startReader(err->read, true); !r.ok()) return r.error();
 
   auto waiter = spawnThread([channel, child, pump, stopWrite, grace = command.grace()] {
     {

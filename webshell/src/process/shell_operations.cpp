@@ -1,10 +1,13 @@
 #include "process/shell_operations.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "process/internal.hpp"
 #include "webshell/shell.hpp"
@@ -118,6 +121,9 @@ void execute(ShellState& state, const ShellHost& host, const Invocation& call, c
   }
 }
 
+// How many of a child's lines at most go to a page's channel in one step.
+constexpr std::size_t kSpawnSlice = 128;
+
 json eventJson(process::Event& event) {
   return std::visit(
       [](auto& e) -> json {
@@ -139,17 +145,31 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
     reply(Error{"no channel for the child's output"});
     return;
   }
+  // The lines of one read go to the channel a slice at a time: one lock of
+  // its store and at most one answer to a waiting collection per slice. Not
+  // the whole read at once: a read can hold more short lines than the
+  // channel holds items, and a page that collects as soon as it is answered
+  // could then never take more than the channel's worth of each read.
   auto sinkInto = [](const ResponseChannel& out) {
-    return [out](process::Event event) {
-      const bool last = std::holds_alternative<process::Terminated>(event);
-      json item = eventJson(event);
-      if (last) {
-        out.close(std::move(item));
-        return process::Delivery::Enough;
+    return [out](std::span<process::Event> events) {
+      std::vector<json> items;
+      items.reserve(std::min(events.size(), kSpawnSlice));
+      for (auto& event : events) {
+        if (std::holds_alternative<process::Terminated>(event)) {
+          // The end comes alone, after everything else.
+          out.close(eventJson(event));
+          return process::Delivery::Enough;
+        }
+        items.push_back(eventJson(event));
+        if (items.size() == kSpawnSlice) {
+          // Nobody collects any more: the child's output is read and
+          // dropped by the facility from here on.
+          if (out.sendAll(items) == ChannelSend::Closed) return process::Delivery::Enough;
+          items.clear();
+        }
       }
-      // Nobody collects any more: the child's output is read and dropped by
-      // the facility from here on.
-      return out.send(item) == ChannelSend::Closed ? process::Delivery::Enough : process::Delivery::More;
+      if (items.empty()) return process::Delivery::More;
+      return out.sendAll(items) == ChannelSend::Closed ? process::Delivery::Enough : process::Delivery::More;
     };
   };
   // The channel is opened only once the child has a place, so that a refusal

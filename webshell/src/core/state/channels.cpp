@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,15 @@ ChannelSend ResponseChannel::send(const nlohmann::json& item) const {
   auto store = store_.lock();
   if (!store) return ChannelSend::Closed;
   return store->send(id_, itemText(item));
+}
+
+ChannelSend ResponseChannel::sendAll(std::span<const nlohmann::json> items) const {
+  auto store = store_.lock();
+  if (!store) return ChannelSend::Closed;
+  std::vector<ItemText> texts;
+  texts.reserve(items.size());
+  for (const auto& item : items) texts.push_back(itemText(item));
+  return store->sendAll(id_, std::move(texts));
 }
 
 void ResponseChannel::close(std::optional<nlohmann::json> last) const {
@@ -107,10 +117,11 @@ Result<ResponseChannel> ChannelStore::open(std::string owner) {
   return ResponseChannel(weak_from_this(), id);
 }
 
-std::string ChannelStore::takeAnswer(Queues::iterator it) {
+std::string ChannelStore::takeAnswer(Queues::iterator it, Spent& spent) {
   Queue& q = it->second;
   std::string answer = answerText(q.items, q.bytes, q.dropped, q.closed);
   for (const auto& item : q.items) release(*q.owner, item);
+  spent.insert(spent.end(), std::make_move_iterator(q.items.begin()), std::make_move_iterator(q.items.end()));
   q.items.clear();
   q.bytes = 0;
   q.dropped = 0;
@@ -118,12 +129,12 @@ std::string ChannelStore::takeAnswer(Queues::iterator it) {
   return answer;
 }
 
-std::optional<std::pair<TextReply, std::string>> ChannelStore::settleWaiting(Queues::iterator it) {
+std::optional<std::pair<TextReply, std::string>> ChannelStore::settleWaiting(Queues::iterator it, Spent& spent) {
   Queue& q = it->second;
   if (!q.waiting || (q.items.empty() && q.dropped == 0 && !q.closed)) return std::nullopt;
   TextReply reply = std::move(q.waiting);
   q.waiting = nullptr;
-  return std::pair{std::move(reply), takeAnswer(it)};
+  return std::pair{std::move(reply), takeAnswer(it, spent)};
 }
 
 TextReply ChannelStore::erase(Queues::iterator it) {
@@ -138,6 +149,13 @@ TextReply ChannelStore::erase(Queues::iterator it) {
 }
 
 ChannelSend ChannelStore::send(std::uint64_t id, ItemText item) {
+  std::vector<ItemText> one;
+  one.push_back(std::move(item));
+  return sendAll(id, std::move(one));
+}
+
+ChannelSend ChannelStore::sendAll(std::uint64_t id, std::vector<ItemText> items) {
+  Spent spent;
   std::optional<std::pair<TextReply, std::string>> settled;
   ChannelSend outcome = ChannelSend::Queued;
   {
@@ -145,14 +163,16 @@ ChannelSend ChannelStore::send(std::uint64_t id, ItemText item) {
     auto it = queues_.find(id);
     if (it == queues_.end() || it->second.closed) return ChannelSend::Closed;
     Queue& q = it->second;
-    if (q.items.size() >= kMaxChannelItems || q.bytes + item->size() > kMaxChannelBytes ||
-        !hold(*q.owner, item, false)) {
-      ++q.dropped;
-      outcome = ChannelSend::Dropped;
-    } else {
-      push(q, std::move(item));
+    for (auto& item : items) {
+      if (q.items.size() >= kMaxChannelItems || q.bytes + item->size() > kMaxChannelBytes ||
+          !hold(*q.owner, item, false)) {
+        ++q.dropped;
+        outcome = ChannelSend::Dropped;
+      } else {
+        push(q, std::move(item));
+      }
     }
-    settled = settleWaiting(it);
+    settled = settleWaiting(it, spent);
   }
   // Answered outside the lock: a reply may run the page's next request.
   if (settled) settled->first(std::move(settled->second));
@@ -160,6 +180,7 @@ ChannelSend ChannelStore::send(std::uint64_t id, ItemText item) {
 }
 
 void ChannelStore::close(std::uint64_t id, std::optional<nlohmann::json> last) {
+  Spent spent;
   std::optional<std::pair<TextReply, std::string>> settled;
   {
     std::lock_guard lock(mutex_);
@@ -172,12 +193,13 @@ void ChannelStore::close(std::uint64_t id, std::optional<nlohmann::json> last) {
       push(q, std::move(text));
     }
     q.closed = true;
-    settled = settleWaiting(it);
+    settled = settleWaiting(it, spent);
   }
   if (settled) settled->first(std::move(settled->second));
 }
 
 void ChannelStore::fetchText(std::uint64_t id, std::string_view owner, bool wait, TextReply reply) {
+  Spent spent;
   Result<std::string> answer = notFound(id);
   {
     std::lock_guard lock(mutex_);
@@ -191,7 +213,7 @@ void ChannelStore::fetchText(std::uint64_t id, std::string_view owner, bool wait
         q.waiting = std::move(reply);
         return;
       } else {
-        answer = takeAnswer(it);
+        answer = takeAnswer(it, spent);
       }
     }
   }

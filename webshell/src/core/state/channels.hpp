@@ -48,6 +48,8 @@ class ChannelStore : public std::enable_shared_from_this<ChannelStore> {
   Result<ResponseChannel> open(std::string owner);
   ChannelSend send(std::uint64_t id, ItemText item);
   ChannelSend send(std::uint64_t id, const nlohmann::json& item) { return send(id, itemText(item)); }
+  // The items in order, each as send() queues it, under one lock.
+  ChannelSend sendAll(std::uint64_t id, std::vector<ItemText> items);
   void close(std::uint64_t id, std::optional<nlohmann::json> last);
 
   // A page's collection, from the web view `owner`: answered now, or with
@@ -92,10 +94,15 @@ class ChannelStore : public std::enable_shared_from_this<ChannelStore> {
   static bool hold(Owner& owner, const ItemText& text, bool always);
   static void release(Owner& owner, const ItemText& text);
   void push(Queue& q, ItemText text);
-  // Takes what is queued as one answer; erases a closed channel so drained.
-  std::string takeAnswer(Queues::iterator it);
+  // Texts taken out of a queue, let go of once the lock is released: the
+  // thread that made them may be making more, and freeing memory it
+  // allocated can wait on it.
+  using Spent = std::vector<ItemText>;
+  // Takes what is queued as one answer, the texts into spent; erases a
+  // closed channel so drained.
+  std::string takeAnswer(Queues::iterator it, Spent& spent);
   // A waiting collection that can be answered now, taken out with its answer.
-  std::optional<std::pair<TextReply, std::string>> settleWaiting(Queues::iterator it);
+  std::optional<std::pair<TextReply, std::string>> settleWaiting(Queues::iterator it, Spent& spent);
   // Erases the channel with what it holds; its waiting collection, if any,
   // comes back to be told that it closed.
   TextReply erase(Queues::iterator it);
