@@ -29,16 +29,22 @@ constexpr std::size_t kFlatWithin = 64 * kMiB;
 using webshell::testing::kQuarantined;
 using webshell::testing::peakResidentBytes;
 
-TEST(CommandUnderPressure, AReceiverThatIsNotReadHoldsTheChildBackInsteadOfQueueingItsOutput) {
-  // 256 MiB in 1 KiB lines; while nobody receives, the child must wait.
-  auto started = sh("line=$(printf '%01023d' 0); yes \"$line\" | head -c 268435456; echo done >&2").start();
-  ASSERT_TRUE(started.ok()) << started.error().message;
+// While nobody receives, the child's output stays within the bound and the
+// child waits on its full pipe.
+void expectHeldBack(const webshell::process::Started& started) {
   const std::size_t before = peakResidentBytes();
   std::this_thread::sleep_for(1500ms);
   if (!kQuarantined) {
     EXPECT_LT(peakResidentBytes() - before, kFlatWithin);
   }
-  EXPECT_FALSE(started->child.ended());
+  EXPECT_FALSE(started.child.ended());
+}
+
+TEST(CommandUnderPressure, AReceiverThatIsNotReadHoldsTheChildBackInsteadOfQueueingItsOutput) {
+  // 256 MiB in 1 KiB lines; while nobody receives, the child must wait.
+  auto started = sh("line=$(printf '%01023d' 0); yes \"$line\" | head -c 268435456; echo done >&2").start();
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  expectHeldBack(*started);
 
   std::size_t bytes = 0;
   auto got = collect(started->events, 60s);
@@ -55,12 +61,7 @@ TEST(CommandUnderPressure, ReadsOfALineEachCountWhatTheyHoldAgainstTheBound) {
   auto started =
       sh("i=0; while [ $i -lt " + std::to_string(kLines) + " ]; do echo $i; i=$((i+1)); done; echo done >&2").start();
   ASSERT_TRUE(started.ok()) << started.error().message;
-  const std::size_t before = peakResidentBytes();
-  std::this_thread::sleep_for(1500ms);
-  if (!kQuarantined) {
-    EXPECT_LT(peakResidentBytes() - before, kFlatWithin);
-  }
-  EXPECT_FALSE(started->child.ended());
+  expectHeldBack(*started);
 
   auto got = collect(started->events, 60s);
   ASSERT_EQ(got.out.size(), std::size_t{kLines});
