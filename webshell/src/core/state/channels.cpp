@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ ChannelSend ResponseChannel::sendAll(std::span<const nlohmann::json> items) cons
   std::vector<ItemText> texts;
   texts.reserve(items.size());
   for (const auto& item : items) texts.push_back(itemText(item));
-  return store->sendAll(id_, std::move(texts));
+  return store->sendAll(id_, texts);
 }
 
 void ResponseChannel::close(std::optional<nlohmann::json> last) const {
@@ -148,13 +149,9 @@ TextReply ChannelStore::erase(Queues::iterator it) {
   return waiting;
 }
 
-ChannelSend ChannelStore::send(std::uint64_t id, ItemText item) {
-  std::vector<ItemText> one;
-  one.push_back(std::move(item));
-  return sendAll(id, std::move(one));
-}
+ChannelSend ChannelStore::send(std::uint64_t id, ItemText item) { return sendAll(id, std::span(&item, 1)); }
 
-ChannelSend ChannelStore::sendAll(std::uint64_t id, std::vector<ItemText> items) {
+ChannelSend ChannelStore::sendAll(std::uint64_t id, std::span<ItemText> items) {
   Spent spent;
   std::optional<std::pair<TextReply, std::string>> settled;
   ChannelSend outcome = ChannelSend::Queued;

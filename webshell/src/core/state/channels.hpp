@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,8 +49,9 @@ class ChannelStore : public std::enable_shared_from_this<ChannelStore> {
   Result<ResponseChannel> open(std::string owner);
   ChannelSend send(std::uint64_t id, ItemText item);
   ChannelSend send(std::uint64_t id, const nlohmann::json& item) { return send(id, itemText(item)); }
-  // The items in order, each as send() queues it, under one lock.
-  ChannelSend sendAll(std::uint64_t id, std::vector<ItemText> items);
+  // The items in order, each as send() queues it, under one lock; moves
+  // from those it queues.
+  ChannelSend sendAll(std::uint64_t id, std::span<ItemText> items);
   void close(std::uint64_t id, std::optional<nlohmann::json> last);
 
   // A page's collection, from the web view `owner`: answered now, or with
