@@ -109,7 +109,7 @@ def standard_programs(args):
 
 def floor_variants(args):
     """The floor with each other setting or switch of the engine that could
-    bear on start-up or memory, each against the reference floor (both
+    bear on start-up or memory, each against the reference floor (the three
     switches). The first two run the very same engine path as the reference."""
     f = args.floor
     sw = ENV_SWITCH

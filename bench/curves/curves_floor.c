@@ -100,9 +100,9 @@ static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, We
   gchar* name = jsc_value_to_string(control);
   JSCValue* answer = jsc_value_new_null(context);
   if (strcmp(name, "hello") == 0) {
-    int read = strcmp(mode, "bridge-read") == 0;
+    int reading = strcmp(mode, "bridge-read") == 0;
     gchar* json = g_strdup_printf("{\"mode\":\"%s\",\"read\":%s,\"listeners\":%ld,\"emits\":%ld}",
-                                  read ? "bridge" : mode, read ? "true" : "false", listeners, emits);
+                                  reading ? "bridge" : mode, reading ? "true" : "false", listeners, emits);
     g_object_unref(answer);
     answer = jsc_value_new_from_json(context, json);
     g_free(json);
