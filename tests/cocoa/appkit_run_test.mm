@@ -34,10 +34,29 @@
 #include "webshell/menu.hpp"
 
 #ifdef GNUSTEP
-// macOS 14's activate, which GNUstep lacks: counted, so that a test sees
-// the backend take it where it exists.
+#include <objc/runtime.h>
+
+// What the backend asks of NSApplication to come to the front: macOS 14's
+// activate, which GNUstep lacks, is added and counted; the older call is
+// counted with its flag and still does what GNUstep does with it.
 namespace {
 int activations = 0;
+int activationsIgnoringOthers = 0;
+int activationsLeavingOthers = 0;
+IMP gnustepActivateIgnoringOtherApps = nullptr;
+
+void countActivateIgnoringOtherApps(id self, SEL selector, BOOL flag) {
+  ++(flag ? activationsIgnoringOthers : activationsLeavingOthers);
+  using Activate = void (*)(id, SEL, BOOL);
+  reinterpret_cast<Activate>(reinterpret_cast<void (*)()>(gnustepActivateIgnoringOtherApps))(self, selector, flag);
+}
+
+// From main, before the application launches.
+void countActivations() {
+  Method method = class_getInstanceMethod([NSApplication class], @selector(activateIgnoringOtherApps:));
+  gnustepActivateIgnoringOtherApps = method_setImplementation(
+      method, reinterpret_cast<IMP>(reinterpret_cast<void (*)()>(countActivateIgnoringOtherApps)));
+}
 }  // namespace
 
 @interface NSApplication (WebshellActivateForTest)
@@ -219,9 +238,17 @@ TEST(MenuBar, TheCoresInstallSetsTheBarAndRegistersTheWindowsHelpAndServicesMenu
   EXPECT_EQ([NSApp servicesMenu], services);
 }
 
-TEST(Launch, TheApplicationIsActivatedWithTheNewCallTabsAreOffAndRestorableStateIsSecure) {
+TEST(Launch, TheApplicationTakesTheFrontOverOthersTabsAreOffAndRestorableStateIsSecure) {
 #ifdef GNUSTEP
-  EXPECT_EQ(activations, 1) << "activate, where the application answers it, once at launch";
+  // activate only asks, and the terminal the program was started from never
+  // yields: the call that takes the front, even where the application also
+  // answers activate. (GNUstep's own launch sends it too.)
+  EXPECT_EQ(activations, 0) << "at launch";
+  const int before = activationsIgnoringOthers;
+  activateApplication();
+  EXPECT_EQ(activationsIgnoringOthers, before + 1);
+  EXPECT_EQ(activationsLeavingOthers, 0);
+  EXPECT_EQ(activations, 0);
 #endif
   // GNUstep has no window tabs: the compat header records the switch.
   EXPECT_FALSE([NSWindow allowsAutomaticWindowTabbing]);
@@ -479,6 +506,9 @@ void chooseItem(const char* submenu, const char* title) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+#ifdef GNUSTEP
+  countActivations();
+#endif
   End end = End::Quit;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];

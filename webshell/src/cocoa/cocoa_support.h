@@ -48,8 +48,8 @@ std::string toStdString(NSString* text);
 bool sendIfAnswered(id object, SEL selector);
 bool sendIfAnswered(id object, SEL selector, BOOL argument);
 
-// Brings the application to the front: activate where macOS has it (14),
-// which ignores activateIgnoringOtherApps:, and the older call before.
+// Brings the application to the front over the active one (the terminal
+// it was started from, say), on every macOS from 11 on.
 void activateApplication();
 
 // A block that WebKit handed over, kept past the call that gave it and
@@ -134,8 +134,8 @@ class Retained {
 template <class Work>
 void guarded(const char* where, Work&& work) noexcept {
   @autoreleasepool {
-    runGuarded(
-        where, [](void* w) { (*static_cast<std::remove_reference_t<Work>*>(w))(); }, static_cast<void*>(&work));
+    auto run = [](void* w) { (*static_cast<std::remove_reference_t<Work>*>(w))(); };
+    runGuarded(where, run, static_cast<void*>(&work));
   }
 }
 

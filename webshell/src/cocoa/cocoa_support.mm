@@ -77,10 +77,15 @@ bool sendIfAnswered(id object, SEL selector, BOOL argument) {
 
 void activateApplication() {
   NSApplication* app = [NSApplication sharedApplication];
-  if (@available(macOS 14.0, *)) {
-    if (sendIfAnswered(app, @selector(activate))) return;
-  }
-  [app activateIgnoringOtherApps:YES];
+  // Started from a terminal, the terminal is the active application, and
+  // macOS 14's activate only asks: the system grants it when the active
+  // application yielded, which a terminal never does, and the window stays
+  // behind it without key focus. The older call still takes the front on 11
+  // to 15 (deprecated from 14, not removed). By selector, so that an SDK
+  // that drops its declaration still builds; activate is for a macOS that
+  // no longer answers it.
+  if (sendIfAnswered(app, @selector(activateIgnoringOtherApps:), YES)) return;
+  sendIfAnswered(app, @selector(activate));
 }
 
 }  // namespace webshell::cocoa
