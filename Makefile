@@ -33,9 +33,10 @@ run: build
 	  ../build/app/ferroglen-os
 
 # clang-tidy (the checks of .clang-tidy, exceptions escaping included) over
-# the framework and the application, and clang-format over every source.
+# the framework and the application, and clang-format 14 and 19 over every
+# source (install-deps installs both).
 lint: build
-	scripts/lint build
+	scripts/lint --all-formatters build
 
 unit: build
 	ctest --test-dir build -L unit --output-on-failure -j $(JOBS)

@@ -68,8 +68,10 @@ double drainDropped() {
     std::fprintf(stderr, "drain: %s\n", started.error().message.c_str());
     std::exit(1);
   }
-  // Only the reap is watched: events go nowhere, as for a service.
-  { auto events = std::move(started->events); }
+  {
+    // Only the reap is watched: events go nowhere, as for a service.
+    auto events = std::move(started->events);
+  }
   while (!started->child.ended()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   return seconds(Clock::now() - t0);
 }

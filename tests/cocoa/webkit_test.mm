@@ -259,7 +259,10 @@ TEST(Bridge, ADroppedRequestReleasesTheBlockUncalledSoThatWebKitSettlesIt) {
   int calls = 0;
   auto token = std::make_shared<int>(0);
   std::weak_ptr<int> watch = token;
-  { BridgeResponder dropped = responderHolding(std::move(token), &calls); }
+  {
+    // Let go of without an answer.
+    BridgeResponder dropped = responderHolding(std::move(token), &calls);
+  }
   EXPECT_TRUE(watch.expired());
   EXPECT_EQ(calls, 0);
 }

@@ -138,7 +138,10 @@ TEST_F(FacilitySoak, AFloodingChildKeepsFlowingWhileHundredsOfOthersStartAndExit
   auto heard = wp::Command(selfPath).arg("--flood").start();
   ASSERT_TRUE(deaf.ok() && heard.ok());
   const pid_t deafPid = deaf->child.pid();
-  { auto dropped = std::move(deaf->events); }
+  {
+    // Its events go unread from here on.
+    auto dropped = std::move(deaf->events);
+  }
 
   std::atomic<std::size_t> heardBytes{0};
   std::atomic<bool> heardEnded{false};

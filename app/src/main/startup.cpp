@@ -31,7 +31,7 @@ void start(StartupSeams seams) {
     webshell::fatal("error while running Ferroglen OS: " + r.error().message);
 
   // A write to a closed pipe must fail with an error, not end the process.
-  struct sigaction ignore {};
+  struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);

@@ -21,8 +21,8 @@ namespace webshell {
 namespace {
 
 bool isDevNull(int fd) {
-  struct stat got {};
-  struct stat null {};
+  struct stat got = {};
+  struct stat null = {};
   return fstat(fd, &got) == 0 && stat("/dev/null", &null) == 0 && got.st_rdev == null.st_rdev && S_ISCHR(got.st_mode);
 }
 
@@ -130,8 +130,8 @@ TEST(ResourceFloors, AFloorThatGrowsWithTheProcessorsIsCheckedForTheirCount) {
       {0, 30, nullptr},  // a count that could not be read is taken as one
   };
   for (const auto& c : cases) {
-    auto r = checkResourceFloors(
-        floors, [&](int) -> std::optional<std::uint64_t> { return c.limit; }, c.processors);
+    auto limit = [&](int) -> std::optional<std::uint64_t> { return c.limit; };
+    auto r = checkResourceFloors(floors, limit, c.processors);
     if (!c.error) {
       EXPECT_TRUE(r.ok()) << c.processors << ": " << r.error().message;
     } else {

@@ -154,9 +154,9 @@ TEST(Command, StandardInputReachesEndOfFileWhenTheHandleIsDropped) {
 }
 
 TEST(Command, ChildStartsWithDefaultSigpipeAndNothingBlockedThoughWeIgnoreAndBlock) {
-  struct sigaction ignore {};
+  struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction old {};
+  struct sigaction old = {};
   ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old), 0);
   sigset_t block, oldMask;
   sigemptyset(&block);

@@ -51,7 +51,7 @@ std::string signals() {
   std::string ignoredLine = "ignored:";
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sigismember(&blocked, sig) == 1) blockedLine += " " + std::to_string(sig);
-    struct sigaction action {};
+    struct sigaction action = {};
     if (::sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {  // NOLINT
       ignoredLine += " " + std::to_string(sig);
     }

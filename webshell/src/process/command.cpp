@@ -198,7 +198,7 @@ std::string startErrorMessage(const Command& command, int error) {
   // errno values; look at the directory to say which it was. This only
   // words the message: the outcome was decided in the child.
   if (const auto& dir = command.directory()) {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(dir->c_str(), X_OK) != 0) {
       return "cannot enter working directory \"" + *dir + "\": " + systemError(error);
     }
