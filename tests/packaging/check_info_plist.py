@@ -20,6 +20,9 @@ EXPECTED = {
     "LSMinimumSystemVersion": "11.0",
     "LSArchitecturePriority": ["arm64"],
     "NSHighResolutionCapable": True,
+    "NSPrincipalClass": "NSApplication",
+    # Loopback in plain HTTP, and nothing else lifted.
+    "NSAppTransportSecurity": {"NSAllowsLocalNetworking": True},
 }
 
 
