@@ -12,7 +12,9 @@ follow it:
   check_macos_commands.py configure CMAKE SOURCE_DIR GTEST_CONFIG_DIR
       a Mac configure with the tests (apple_toolchain.cmake, nothing is
       compiled) registers the bridge's report tests and the AppKit run tests
-      against the AppKit backend, and none of the GTK suites.
+      against the AppKit backend, which leave out what AppKit writes on its
+      own from the one list of it; and none of the GTK suites, nor the soak
+      tests, which read /proc.
 """
 import os
 import re
@@ -126,6 +128,16 @@ def configure(cmake, source, gtest_dir):
             problems.append(f"the Mac's end-to-end tests are {sorted(names)}, not {sorted(expected)}")
         with open(os.path.join(build, "build.ninja")) as f:
             rules = f.read()
+        # The soak tests read /proc (their tests are found once they are built).
+        if re.search(r"^build tests/soak/", rules, re.M):
+            problems.append("a Mac build builds the soak tests")
+        # What AppKit writes on its own is left out from one list.
+        shown = subprocess.run(["ctest", "--test-dir", build, "-N", "-V", "-R", r"^cocoa\.appkit\."],
+                               capture_output=True, text=True, timeout=60).stdout
+        commands = [line for line in shown.splitlines() if "Test command:" in line]
+        noise = os.path.join(source, "tests", "cocoa", "toolkit_stderr.txt")
+        if len(commands) != 3 or not all(f'--noise-from" "{noise}" "macos"' in c for c in commands):
+            problems.append(f"the AppKit run tests do not leave out {noise}'s macos lines:\n" + "\n".join(commands))
         for target in ("tests/macos/bridge_harness", "tests/macos/cocoa_appkit_run_test"):
             link = re.search(r"^build " + re.escape(target) + r":.*?\n(?:  .*\n)*", rules, re.M)
             if not link or "libwebshell_cocoa.a" not in link.group(0):
