@@ -50,9 +50,9 @@ set(CPACK_PACKAGE_CONTACT "Ferroglen OS developers <developers@ferroglen.invalid
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${FERROGLEN_PRODUCT_NAME}: ${FERROGLEN_SUMMARY}")
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ferroglen;/")
 if(APPLE)
-  # The bundle at the top of the image, to be dragged into Applications. Not
-  # stripped: the Release build carries no debug information, and stripping
-  # after the link would break the ad-hoc signature Apple silicon runs it by.
+  # The bundle at the top of the image, to be dragged into Applications,
+  # signed by the install rules below. Not stripped: the Release build
+  # carries no debug information.
   set(CPACK_GENERATOR DragNDrop)
   set(CPACK_PACKAGE_FILE_NAME "ferroglen-os-${PROJECT_VERSION}-macos-${CMAKE_OSX_ARCHITECTURES}")
   set(CPACK_DMG_VOLUME_NAME "${FERROGLEN_PRODUCT_NAME}")
@@ -100,7 +100,31 @@ if(APPLE)
   target_sources(ferroglen-os PRIVATE ${FERROGLEN_BUNDLE_RESOURCES})
   set_source_files_properties(${FERROGLEN_BUNDLE_RESOURCES} TARGET_DIRECTORY ferroglen-os
     PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+
+  # The linker signs only the executable, ad hoc: Info.plist is not bound
+  # to it and the resources are not sealed. So the whole bundle is signed
+  # ad hoc once it is assembled, and verified, whenever the executable, the
+  # plist or a resource changes; and again where it is installed (cpack's
+  # disk image too), since the install may rewrite the executable (its
+  # install names), and Apple silicon refuses code whose signature no
+  # longer matches.
+  set(FERROGLEN_CODESIGN /usr/bin/codesign)
+  set(bundle "$<TARGET_BUNDLE_DIR:ferroglen-os>")
+  add_custom_command(OUTPUT ${FERROGLEN_PACKAGING_OUT}/bundle-signed.stamp
+    COMMAND ${FERROGLEN_CODESIGN} --force --deep --sign - ${bundle}
+    COMMAND ${FERROGLEN_CODESIGN} --verify --strict --deep ${bundle}
+    COMMAND ${CMAKE_COMMAND} -E touch ${FERROGLEN_PACKAGING_OUT}/bundle-signed.stamp
+    DEPENDS ferroglen-os ${FERROGLEN_INFO_PLIST_TEMPLATE} ${FERROGLEN_BUNDLE_RESOURCES}
+    COMMENT "Signing ${FERROGLEN_BUNDLE_NAME}.app ad hoc"
+    VERBATIM)
+  add_custom_target(ferroglen_bundle_signature ALL DEPENDS ${FERROGLEN_PACKAGING_OUT}/bundle-signed.stamp)
+
   install(TARGETS ferroglen-os BUNDLE DESTINATION . COMPONENT ferroglen)
+  install(CODE "
+    set(bundle \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FERROGLEN_BUNDLE_NAME}.app\")
+    execute_process(COMMAND ${FERROGLEN_CODESIGN} --force --deep --sign - \"\${bundle}\" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${FERROGLEN_CODESIGN} --verify --strict --deep \"\${bundle}\" COMMAND_ERROR_IS_FATAL ANY)
+  " COMPONENT ferroglen)
 endif()
 
 # The same template rendered here with the same values, so that a test on any

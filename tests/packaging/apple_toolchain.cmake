@@ -15,3 +15,5 @@ foreach(lang C CXX OBJCXX)
 endforeach()
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_INSTALL_NAME_TOOL /bin/true)
+# macOS has the threads in its C library, as CMake's check would find there.
+set(CMAKE_HAVE_LIBC_PTHREAD TRUE CACHE INTERNAL "")

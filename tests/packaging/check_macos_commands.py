@@ -13,8 +13,8 @@ follow it:
       a Mac configure with the tests (apple_toolchain.cmake, nothing is
       compiled) registers the bridge's report tests and the AppKit run tests
       against the AppKit backend, which leave out what AppKit writes on its
-      own from the one list of it; and none of the GTK suites, nor the soak
-      tests, which read /proc.
+      own from the one list of it, and the check of the bundle's signature;
+      and none of the GTK suites, nor the soak tests, which read /proc.
 """
 import os
 import re
@@ -126,6 +126,10 @@ def configure(cmake, source, gtest_dir):
             "cocoa.appkit.failing_posted_work_ends_with_101"}
         if names != expected:
             problems.append(f"the Mac's end-to-end tests are {sorted(names)}, not {sorted(expected)}")
+        unit = subprocess.run(["ctest", "--test-dir", build, "-N", "-L", "unit"], capture_output=True, text=True,
+                              timeout=60).stdout
+        if "macos.bundle.signed_whole_as_built_and_as_installed" not in unit:
+            problems.append("a Mac's unit tests do not check the bundle's signature")
         with open(os.path.join(build, "build.ninja")) as f:
             rules = f.read()
         # The soak tests read /proc (their tests are found once they are built).
