@@ -3,21 +3,31 @@
 # Mac can run. Included by the Makefile when uname says Darwin.
 
 MACOS_BUILD := build-macos
-MACOS_EXE := $(MACOS_BUILD)/app/Ferroglen OS.app/Contents/MacOS/Ferroglen OS
-# Homebrew's clang-tidy and clang-format (brew install llvm), keg-only.
-LLVM_BIN = $(shell brew --prefix llvm 2>/dev/null)/bin
+MACOS_BUNDLE := $(MACOS_BUILD)/app/Ferroglen OS.app
+MACOS_EXE := $(MACOS_BUNDLE)/Contents/MacOS/Ferroglen OS
+# Homebrew, where its installer puts it, for a shell that did not read its
+# shellenv (which sets HOMEBREW_PREFIX): its bin/ comes first on PATH for
+# every command below, as install-deps finds it.
+HOMEBREW_PREFIX ?= $(or $(patsubst %/bin/brew,%,$(firstword $(shell command -v brew 2>/dev/null) \
+  $(wildcard /opt/homebrew/bin/brew /usr/local/bin/brew))),/opt/homebrew)
+ON_BREW_PATH := PATH="$(HOMEBREW_PREFIX)/bin:$$PATH"
+# clang-tidy and clang-format 19 (brew install llvm@19), keg-only: the tree
+# is formatted for 14 and 19, and Homebrew's llvm is newer.
+LLVM_BIN := $(HOMEBREW_PREFIX)/opt/llvm@19/bin
 
 $(MACOS_BUILD)/build.ninja:
-	cmake --preset macos >/dev/null
+	$(ON_BREW_PATH) cmake --preset macos >/dev/null
 
 build: deps $(MACOS_BUILD)/build.ninja
-	cmake --build $(MACOS_BUILD) -j $(JOBS)
+	$(ON_BREW_PATH) cmake --build $(MACOS_BUILD) -j $(JOBS)
 	@ln -sf $(MACOS_BUILD)/compile_commands.json compile_commands.json
 
 # Starts the bundle's executable with app/ as its working directory, with the
 # services' tools reachable: the python3 of .venv (which has uvicorn) first
-# on PATH, malvex importable, and pelmo's bun.
+# on PATH, malvex importable, and pelmo's bun. The build signed the bundle;
+# a signature that no longer holds would have the system kill it at once.
 run: build
+	codesign --verify --strict --deep "$(MACOS_BUNDLE)"
 	cd app && env PATH="$(CURDIR)/.venv/bin:$(CURDIR)/pelmo/node_modules/.bin:$$PATH" \
 	  PYTHONPATH="$(CURDIR)$${PYTHONPATH:+:$$PYTHONPATH}" \
 	  "../$(MACOS_EXE)"
@@ -26,20 +36,20 @@ run: build
 lint: build
 	@if PATH="$(LLVM_BIN):$$PATH" command -v run-clang-tidy >/dev/null && \
 	    PATH="$(LLVM_BIN):$$PATH" command -v clang-format >/dev/null; then \
-	  PATH="$(LLVM_BIN):$$PATH" scripts/lint $(MACOS_BUILD); \
+	  PATH="$(LLVM_BIN):$(HOMEBREW_PREFIX)/bin:$$PATH" scripts/lint $(MACOS_BUILD); \
 	else \
-	  echo "make lint: skipped: no clang-tidy and clang-format (brew install llvm)"; \
+	  echo "make lint: skipped: no clang-tidy and clang-format 19 (brew install llvm@19)"; \
 	fi
 
 unit: build
-	ctest --test-dir $(MACOS_BUILD) -L unit --output-on-failure -j $(JOBS)
+	$(ON_BREW_PATH) ctest --test-dir $(MACOS_BUILD) -L unit --output-on-failure -j $(JOBS)
 
 # The AppKit run tests against the real AppKit, and the bridge's pages in a
 # real WKWebView.
 e2e: build
-	ctest --test-dir $(MACOS_BUILD) -L e2e --output-on-failure -j 4
+	$(ON_BREW_PATH) ctest --test-dir $(MACOS_BUILD) -L e2e --output-on-failure -j 4
 
 test: build
 	$(MAKE) --no-print-directory lint
-	ctest --test-dir $(MACOS_BUILD) -L 'unit|e2e' --output-on-failure -j 4
+	$(ON_BREW_PATH) ctest --test-dir $(MACOS_BUILD) -L 'unit|e2e' --output-on-failure -j 4
 	@echo "make test: skipped on macOS, as Linux-only: the GTK end-to-end, soak and packaging suites, the GNUstep checks of the AppKit backend, the sanitizer builds and the fuzz run"

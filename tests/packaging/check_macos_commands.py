@@ -4,11 +4,15 @@ follow it:
 
   check_macos_commands.py install-deps SOURCE_DIR
       the macOS path of scripts/install-deps, as a dry run: it prints the
-      commands it would run and changes nothing;
+      commands it would run and changes nothing; with stand-ins of the Mac's
+      sw_vers, xcode-select and xcrun, it stops below macOS 14 and before a
+      compiler that does not run (Xcode's licence), each with one line;
   check_macos_commands.py make SOURCE_DIR
-      the Makefile's Darwin branch (make -n): make run builds the bundle with
-      the macos preset and starts it from app/ as on Linux; make test runs
-      the lint, the unit and end-to-end suites and says what it skipped;
+      the Makefile's Darwin branch (make -n): make run checks the Mac, builds
+      the bundle with the macos preset and Homebrew's bin/ on PATH, checks
+      its signature and starts it from app/ as on Linux; make test runs the
+      lint with llvm@19, the unit and end-to-end suites and says what it
+      skipped;
   check_macos_commands.py configure CMAKE SOURCE_DIR GTEST_CONFIG_DIR
       a Mac configure with the tests (apple_toolchain.cmake, nothing is
       compiled) registers the bridge's report tests and the AppKit run tests
@@ -24,7 +28,14 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FORMULAE = ["cmake", "ninja", "pkgconf", "pcre2", "nlohmann-json", "libpng", "googletest", "python", "node"]
+FORMULAE = ["cmake", "ninja", "pkgconf", "nlohmann-json", "libpng", "googletest", "python", "node"]
+# Stand-ins for the Mac's own tools: (name, standard output, standard error, status).
+CLT_INSTALLED = [("xcode-select", "/Library/Developer/CommandLineTools", "", 0),
+                 ("xcrun", "Apple clang version 17.0.0 (clang-1700.0.13.3)", "", 0)]
+LICENCE_PENDING = [("xcode-select", "/Applications/Xcode.app/Contents/Developer", "", 0),
+                   ("xcrun", "", "You have not agreed to the Xcode license agreements. Please run 'sudo xcodebuild "
+                    "-license' from within a Terminal window to review and agree to the Xcode license agreements.",
+                    69)]
 BRIDGE_CASES = [
     "refusals_have_the_exact_texts_and_the_title_stays",
     "a_wrong_key_gets_no_answer_and_one_stderr_line_each",
@@ -67,6 +78,48 @@ def install_deps(source):
             problems.append(f"no uvicorn installed into .venv: {commands}")
     if not had_venv and os.path.exists(venv):
         problems.append("the dry run made .venv")
+    if not any(line == "install-deps: no sw_vers here; a real run stops below macOS 14"
+               for line in r.stderr.splitlines()):
+        problems.append(f"the dry run does not say that a real run checks the macOS version:\n{r.stderr}")
+    problems += mac_checks(source, env)
+    return problems
+
+
+def mac_checks(source, env):
+    """The version check and the compiler's check, against stand-ins of
+    sw_vers, xcode-select and xcrun: where each stops, with the one line
+    that says why, and where the path goes on."""
+    problems = []
+    cases = [
+        # macOS, tools, status, what standard error says, whether the tools' installer starts
+        ("13.6.1", CLT_INSTALLED, 1, "building needs macOS 14 or later (this Mac has 13.6.1); the application it "
+         "builds runs on macOS 11 or later", False),
+        ("11.7", [], 1, "building needs macOS 14 or later (this Mac has 11.7)", False),
+        ("14.7.1", LICENCE_PENDING, 1, "accept Xcode's licence first: sudo xcodebuild -license", False),
+        ("15.2", [], 0, "", True),
+        ("26.0", CLT_INSTALLED, 0, "", False),
+    ]
+    for version, tools, status, said, installer in cases:
+        with tempfile.TemporaryDirectory() as fakes:
+            for name, out, err, code in [("sw_vers", version, "", 0), *tools]:
+                with open(os.path.join(fakes, name), "w") as f:
+                    f.write(f"#!/bin/sh\nprintf '%s\\n' {shlex.quote(out)}\n"
+                            f"[ -z {shlex.quote(err)} ] || printf '%s\\n' {shlex.quote(err)} >&2\nexit {code}\n")
+                os.chmod(os.path.join(fakes, name), 0o755)
+            r = subprocess.run([os.path.join(source, "scripts", "install-deps"), "--dry-run", "--platform", "macos"],
+                               env=dict(env, PATH=fakes + os.pathsep + env["PATH"]), capture_output=True, text=True,
+                               timeout=120)
+        lines = [line for line in r.stderr.splitlines() if line.startswith("install-deps: ")]
+        where = f"macOS {version}, {[t[0] for t in tools]}"
+        if r.returncode != status:
+            problems.append(f"{where}: status {r.returncode}, not {status}:\n{r.stderr}")
+        if status and (len(lines) != 1 or said not in lines[0] or r.stdout):
+            problems.append(f"{where}: does not stop with one line saying {said!r}:\n{r.stdout}{r.stderr}")
+        if not status and ("+ xcode-select --install" in r.stdout) != installer:
+            problems.append(f"{where}: the tools' installer {'does not start' if installer else 'starts'}:\n"
+                            f"{r.stdout}")
+        if not status and "brew install" not in r.stdout:
+            problems.append(f"{where}: the path stops before Homebrew:\n{r.stdout}{r.stderr}")
     return problems
 
 
@@ -80,20 +133,32 @@ def make_n(source, *args):
 
 def make(source):
     problems = []
+    # Without Homebrew on PATH, as for a shell that did not read its shellenv.
     run = make_n(source, "HOST_OS=Darwin", "run")
     exe = "../build-macos/app/Ferroglen OS.app/Contents/MacOS/Ferroglen OS"
-    for needed in ("scripts/install-deps", "cmake --preset macos", "cmake --build build-macos",
-                   f'PATH="{source}/.venv/bin:{source}/pelmo/node_modules/.bin:$PATH"',
+    brew_path = 'PATH="/opt/homebrew/bin:$PATH" '
+    order = ["scripts/install-deps", brew_path + "cmake --preset macos", brew_path + "cmake --build build-macos",
+             'codesign --verify --strict --deep "build-macos/app/Ferroglen OS.app"', "cd app && "]
+    at = [run.find(step) for step in order]
+    if -1 in at or at != sorted(at):
+        problems.append(f"make run on macOS does not check the Mac, build with Homebrew on PATH, check the "
+                        f"bundle's signature and start it from app/, in that order:\n{run}")
+    for needed in (f'PATH="{source}/.venv/bin:{source}/pelmo/node_modules/.bin:$PATH"',
                    f'PYTHONPATH="{source}' + "${PYTHONPATH:+:$PYTHONPATH}\"", f'"{exe}"'):
         if needed not in run:
             problems.append(f"make run on macOS lacks {needed!r}:\n{run}")
-    if not re.search(r"^cd app && ", run, re.M):
-        problems.append("make run on macOS does not start from app/")
+    if "/usr/local/bin:$PATH\" cmake --build" not in make_n(source, "HOST_OS=Darwin", "HOMEBREW_PREFIX=/usr/local",
+                                                           "build"):
+        problems.append("make does not take Homebrew's prefix from HOMEBREW_PREFIX")
 
     test = make_n(source, "HOST_OS=Darwin", "test")
-    for needed in ("scripts/lint build-macos", "ctest --test-dir build-macos -L 'unit|e2e'"):
+    for needed in ('PATH="/opt/homebrew/opt/llvm@19/bin:/opt/homebrew/bin:$PATH" scripts/lint build-macos',
+                   brew_path + "ctest --test-dir build-macos -L 'unit|e2e'"):
         if needed not in test:
             problems.append(f"make test on macOS lacks {needed!r}:\n{test}")
+    for line in test.splitlines():
+        if re.match(r"(cmake|ctest) ", line):
+            problems.append(f"make test on macOS runs {line!r} without Homebrew on PATH")
     skipped = [line for line in test.splitlines() if "skipped on macOS" in line]
     if len(skipped) != 1:
         problems.append(f"make test on macOS does not say once what it skips:\n{test}")
