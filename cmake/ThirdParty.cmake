@@ -35,8 +35,11 @@ set(WEBSHELL_THIRD_PARTY_DOWNLOADS ${PROJECT_BINARY_DIR}/third_party/downloads C
 
 function(webshell_third_party name)
   cmake_parse_arguments(TP "" "URL;SHA256;PKG_CONFIG;HEADERS" "LIBRARIES;CMAKE_ARGS;DEFINITIONS;LINKS" ${ARGN})
-  if(NOT TP_URL OR NOT TP_SHA256 MATCHES "^[0-9a-f]+$" OR NOT TP_PKG_CONFIG)
-    message(FATAL_ERROR "webshell_third_party(${name}): URL, a SHA256 in hex and PKG_CONFIG are needed")
+  string(LENGTH "${TP_SHA256}" hash_length)
+  if(NOT TP_URL MATCHES "^https://" OR NOT TP_SHA256 MATCHES "^[0-9a-f]+$" OR NOT hash_length EQUAL 64
+     OR NOT TP_PKG_CONFIG)
+    message(FATAL_ERROR "webshell_third_party(${name}): an https URL, its SHA256 (64 hex digits) and PKG_CONFIG"
+      " are needed")
   endif()
   set(target webshell_third_party_${name})
 
