@@ -32,11 +32,11 @@ run: build
 	  PYTHONPATH="$(CURDIR)$${PYTHONPATH:+:$$PYTHONPATH}" \
 	  ../build/app/ferroglen-os
 
-# clang-tidy (the checks of .clang-tidy, exceptions escaping included) over
-# the framework and the application, and clang-format 14 and 19 over every
-# source (install-deps installs both).
+# clang-tidy 14 (the checks of .clang-tidy, exceptions escaping included)
+# over the framework and the application, and clang-format 14 and 19 over
+# every source (install-deps installs them).
 lint: build
-	scripts/lint --all-formatters build
+	scripts/lint --all-versions build
 
 unit: build
 	ctest --test-dir build -L unit --output-on-failure -j $(JOBS)

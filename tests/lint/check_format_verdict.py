@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The lint's format check gives one verdict with clang-format 14 and 19:
-the tree is clean under each alone; a source that only one of them accepts
-fails when both are there; and another version is left out with one line.
+"""The lint gives one verdict whatever LLVM is installed: the tree is clean
+under clang-format 14 and 19 each alone; a source that only one of them
+accepts fails when both are there; and another version of clang-format or
+clang-tidy is left out with one line, unless --all-versions asks for each.
 
   check_format_verdict.py SOURCE_DIR
 """
@@ -34,9 +35,13 @@ def bin_dir(root, name, clang_format=None, script=None):
     return path
 
 
-def lint(source, path, *args):
-    return subprocess.run([os.path.join(source, "scripts", "lint"), "--format", *args],
+def lint(source, path, *args, mode=("--format",)):
+    return subprocess.run([os.path.join(source, "scripts", "lint"), *mode, *args],
                           env=dict(os.environ, PATH=path), capture_output=True, text=True, timeout=120)
+
+
+def fake(version, tool):
+    return f"#!/bin/sh\necho 'Homebrew {tool} version {version}.1.0'\nexit 1\n"
 
 
 def main(source):
@@ -51,9 +56,9 @@ def main(source):
         both = os.pathsep.join(alone.values())
 
         for v, path in alone.items():
-            r = lint(source, path, "--all-formatters")
+            r = lint(source, path, "--all-versions")
             if r.returncode != 2:
-                problems.append(f"with clang-format {v} alone --all-formatters did not refuse: {r.returncode}")
+                problems.append(f"with clang-format {v} alone --all-versions did not refuse: {r.returncode}")
             r = lint(source, path)
             if r.returncode != 0:
                 problems.append(f"clang-format {v} would format the tree differently:\n{r.stdout}{r.stderr}")
@@ -70,14 +75,32 @@ def main(source):
             if lint(source, both, fixture).returncode == 0:
                 problems.append(f"with both versions the lint passes {text.strip()!r}, which only {v} accepts")
 
-        newer = bin_dir(root, "newer", script="#!/bin/sh\necho 'Homebrew clang-format version 22.1.0'\nexit 1\n")
+        newer = bin_dir(root, "newer", script=fake(22, "clang-format"))
         r = lint(source, newer)
         said = [line for line in r.stderr.splitlines() if line.startswith("lint: skipped")]
         if r.returncode != 0 or len(said) != 1 or "22" not in said[0]:
             problems.append(f"clang-format 22 alone: status {r.returncode}, not one line saying it was skipped:\n"
                             f"{r.stderr}")
-        if lint(source, newer, "--all-formatters").returncode == 0:
-            problems.append("--all-formatters passes without clang-format 14 and 19")
+        if lint(source, newer, "--all-versions").returncode == 0:
+            problems.append("--all-versions passes without clang-format 14 and 19")
+
+        # Homebrew's llvm@19 on a Mac: its clang-tidy is left out, its
+        # clang-format checks.
+        build = os.path.join(root, "build")
+        os.makedirs(build)
+        with open(os.path.join(build, "compile_commands.json"), "w") as f:
+            f.write("[]\n")
+        tidy = os.path.join(alone["19"], "clang-tidy")
+        with open(tidy, "w") as f:
+            f.write(fake(19, "LLVM"))
+        os.chmod(tidy, 0o755)
+        r = lint(source, alone["19"], build, mode=())
+        said = [line for line in r.stderr.splitlines() if line.startswith("lint: skipped")]
+        if r.returncode != 0 or len(said) != 1 or "clang-tidy 19" not in said[0] or "lint: clean" not in r.stdout:
+            problems.append(f"clang-tidy 19 alone: status {r.returncode}, not one line saying it was skipped:\n"
+                            f"{r.stdout}{r.stderr}")
+        if lint(source, alone["19"], "--all-versions", build, mode=()).returncode != 2:
+            problems.append("--all-versions passes without clang-tidy 14")
     if problems:
         sys.exit("FAIL:\n  " + "\n  ".join(problems))
     print("ok")
