@@ -11,9 +11,10 @@ MACOS_EXE := $(MACOS_BUNDLE)/Contents/MacOS/Ferroglen OS
 HOMEBREW_PREFIX ?= $(or $(patsubst %/bin/brew,%,$(firstword $(shell command -v brew 2>/dev/null) \
   $(wildcard /opt/homebrew/bin/brew /usr/local/bin/brew))),/opt/homebrew)
 ON_BREW_PATH := PATH="$(HOMEBREW_PREFIX)/bin:$$PATH"
-# clang-tidy and clang-format 19 (brew install llvm@19), keg-only: the tree
-# is formatted for 14 and 19, and Homebrew's llvm is newer.
-LLVM_BIN := $(HOMEBREW_PREFIX)/opt/llvm@19/bin
+# The lint's tools in the versions the tree is kept for, keg-only: clang-format
+# 19 (brew install llvm@19; Homebrew's llvm is newer), and clang-tidy and
+# clang-format 14 where llvm@14 is installed too.
+LLVM_BIN := $(HOMEBREW_PREFIX)/opt/llvm@19/bin:$(HOMEBREW_PREFIX)/opt/llvm@14/bin
 
 $(MACOS_BUILD)/build.ninja:
 	$(ON_BREW_PATH) cmake --preset macos >/dev/null

@@ -18,16 +18,17 @@ TOOLS = ("bash", "dirname", "sed", "git", "xargs", "cat")
 ONLY = {"14": "struct stat st {};\n", "19": "struct stat st{};\n"}
 
 
-def bin_dir(root, name, clang_format=None, script=None):
+def bin_dir(root, name, clang_format=None, script=None, plain=False):
     """A PATH of the lint's tools and one clang-format: a version's under its
-    versioned name, as Debian installs it, or a script as clang-format."""
+    versioned name, as Debian installs it, or plain, as in a Homebrew keg; or
+    a script as clang-format."""
     path = os.path.join(root, name)
     os.makedirs(path)
     for tool in TOOLS:
         os.symlink(shutil.which(tool), os.path.join(path, tool))
     target = os.path.join(path, "clang-format")
     if clang_format:
-        os.symlink(clang_format, f"{target}-{name}")
+        os.symlink(clang_format, target if plain else f"{target}-{name}")
     if script:
         with open(target, "w") as f:
             f.write(script)
@@ -54,6 +55,9 @@ def main(source):
                 sys.exit(f"FAIL: clang-format-{v} is not installed (scripts/install-deps installs it)")
             alone[v] = bin_dir(root, v, clang_format=exe)
         both = os.pathsep.join(alone.values())
+        # Homebrew's kegs, llvm@19's before llvm@14's, each with a plain clang-format.
+        kegs = os.pathsep.join(bin_dir(root, f"keg{v}", clang_format=shutil.which(f"clang-format-{v}"), plain=True)
+                               for v in reversed(VERSIONS))
 
         for v, path in alone.items():
             r = lint(source, path, "--all-versions")
@@ -72,8 +76,9 @@ def main(source):
                 f.write("#include <sys/stat.h>\n" + text)
             if lint(source, alone[v], fixture).returncode != 0:
                 problems.append(f"clang-format {v} refuses its own form {text.strip()!r}")
-            if lint(source, both, fixture).returncode == 0:
-                problems.append(f"with both versions the lint passes {text.strip()!r}, which only {v} accepts")
+            for name, path in (("both versions", both), ("both kegs", kegs)):
+                if lint(source, path, fixture).returncode == 0:
+                    problems.append(f"with {name} the lint passes {text.strip()!r}, which only {v} accepts")
 
         newer = bin_dir(root, "newer", script=fake(22, "clang-format"))
         r = lint(source, newer)

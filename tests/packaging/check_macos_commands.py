@@ -152,7 +152,8 @@ def make(source):
         problems.append("make does not take Homebrew's prefix from HOMEBREW_PREFIX")
 
     test = make_n(source, "HOST_OS=Darwin", "test")
-    for needed in ('PATH="/opt/homebrew/opt/llvm@19/bin:/opt/homebrew/bin:$PATH" scripts/lint build-macos',
+    for needed in ('PATH="/opt/homebrew/opt/llvm@19/bin:/opt/homebrew/opt/llvm@14/bin:/opt/homebrew/bin:$PATH" '
+                   'scripts/lint build-macos',
                    brew_path + "ctest --test-dir build-macos -L 'unit|e2e'"):
         if needed not in test:
             problems.append(f"make test on macOS lacks {needed!r}:\n{test}")
