@@ -168,12 +168,18 @@ class ShellState {
   void writeStdin(pid_t pid, std::string_view owner, std::string bytes, std::function<void(Result<void>)> done);
   Result<void> kill(pid_t pid, std::string_view owner);
   [[nodiscard]] std::vector<pid_t> trackedPids() const;
-  // Kills every tracked child; called when the application exits.
+  // Kills every tracked child of the web view `owner`, with its process
+  // group, and drops what waits for their input: its page has gone. Their
+  // places are free at once.
+  void stopChildrenOf(std::string_view owner);
+  // Kills every tracked child so; called when the application exits.
   void stopTracked();
 
  private:
   struct Tracked;
   static void drainInput(const std::shared_ptr<Tracked>& tracked);
+  // Kills the child and answers what waits for its input with an error.
+  static Result<void> stop(Tracked& tracked);
   static bool reachable(const Tracked& tracked, std::string_view owner);
   ShellSettings settings_;
   UriLauncher launcher_;
@@ -189,6 +195,7 @@ class ShellFacility final : public Facility {
   [[nodiscard]] std::string_view name() const override { return kShellFacilityName; }
   Result<void> initialize(const AppHandle& app, const nlohmann::json& settings) override;
   [[nodiscard]] std::optional<OperationGroup> operations() const override;
+  void onPageGone(const AppHandle& app, const std::string& webviewLabel) override;
   void onExit(const AppHandle& app) override;
 
  private:

@@ -86,12 +86,19 @@ bool hasRenderNode() {
 // find nothing. Naming the device file ourselves skips the query. The file
 // names no render node: with compositing and the buffer transport off the
 // web process opens none (it makes no buffer to share), and /dev/null
-// cannot be one.
+// cannot be one. The toolkit, for its part, sets up GLX to choose its
+// visuals when it is the first of its kind on an X server (later ones read
+// the choice from the root window): Mesa's software driver and LLVM again,
+// some 170 MiB of address space taken in the main process before the script
+// engine reserves its own, for GL that nothing here draws with. GDK_GL=disable
+// leaves it out, and with it the web engine's start no longer depends on
+// what ran on the display before.
 void preferSoftwarePaintingWithoutGpu() {
   if (hasRenderNode()) return;
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
+  setenv("GDK_GL", "disable", 0);
 }
 
 }  // namespace

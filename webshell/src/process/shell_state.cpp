@@ -128,6 +128,21 @@ void ShellState::writeStdin(pid_t pid, std::string_view owner, std::string bytes
   }
 }
 
+Result<void> ShellState::stop(Tracked& tracked) {
+  auto killed = tracked.child->kill();
+  // What waits for its input goes now; a write under way ends with the
+  // child, which was reading it.
+  std::deque<std::pair<std::string, Done>> dropped;
+  {
+    std::lock_guard lock(tracked.inputMutex);
+    dropped.swap(tracked.input);
+    tracked.pendingBytes = 0;
+  }
+  const Error gone{"child " + std::to_string(tracked.child->pid()) + " was stopped before this was written"};
+  for (auto& [bytes, done] : dropped) done(gone);
+  return killed;
+}
+
 Result<void> ShellState::kill(pid_t pid, std::string_view owner) {
   std::shared_ptr<Tracked> tracked;
   {
@@ -137,7 +152,24 @@ Result<void> ShellState::kill(pid_t pid, std::string_view owner) {
     tracked = std::move(it->second);
     webChildren_.erase(it);
   }
-  return tracked->child->kill();
+  return stop(*tracked);
+}
+
+void ShellState::stopChildrenOf(std::string_view owner) {
+  std::vector<std::shared_ptr<Tracked>> children;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = webChildren_.begin(); it != webChildren_.end();) {
+      if (it->second->owner == owner) {
+        children.push_back(std::move(it->second));
+        it = webChildren_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // A child that has ended already refuses the kill; nothing to do then.
+  for (auto& tracked : children) (void)stop(*tracked);
 }
 
 std::vector<pid_t> ShellState::trackedPids() const {
@@ -153,8 +185,7 @@ void ShellState::stopTracked() {
     std::lock_guard lock(mutex_);
     children.swap(webChildren_);
   }
-  // A child that has ended already refuses the kill; nothing to do then.
-  for (auto& [pid, tracked] : children) (void)tracked->child->kill();
+  for (auto& [pid, tracked] : children) (void)stop(*tracked);
 }
 
 }  // namespace webshell
