@@ -193,14 +193,17 @@ class LifeLine {
   ~LifeLine() { ::close(fd_); }
 
   // Shell words for a subshell that holds the line, says so, and goes on
-  // with `then`: put " &" after them to leave it running.
-  [[nodiscard]] std::string hold(const std::string& then) const {
-    return "(exec 3>\"" + path_ + "\"; echo >&3; : > \"" + path_ + ".held\"; " + then + ")";
+  // with `then`: put " &" after them to leave it running. The tag names the
+  // holder for awaitHolder.
+  [[nodiscard]] std::string hold(const std::string& then, const std::string& tag = "") const {
+    return "(exec 3>\"" + path_ + "\"; echo >&3; : > \"" + path_ + ".held" + tag + "\"; " + then + ")";
   }
-  // Shell words that wait until a holder has started holding.
-  [[nodiscard]] std::string awaitHolder() const {
-    return "until [ -e \"" + path_ + ".held\" ]; do sleep 0.01; done";
+  // Shell words that wait until the holder of that tag holds the line.
+  [[nodiscard]] std::string awaitHolder(const std::string& tag = "") const {
+    return "until [ -e \"" + path_ + ".held" + tag + "\" ]; do sleep 0.01; done";
   }
+  // For a line whose holders said so to another process (a forked one).
+  void heldElsewhere() { marks_ = std::max(marks_, 1); }
   // True once `holders` have said they hold it.
   bool held(int holders = 1, std::chrono::milliseconds timeout = 20s) {
     return wait(timeout, [&] { return marks_ >= holders; });

@@ -110,6 +110,22 @@ GtkRuntime::~GtkRuntime() = default;
 
 Result<void> GtkRuntime::init() {
   preferSoftwarePaintingWithoutGpu();
+  // The core's XDG table rather than GLib's own lookups: GLib keeps an
+  // XDG value that is relative, which the XDG rules say to ignore, and its
+  // home is HOME whatever it holds, even empty or relative.
+  const EnvironmentLookup environment = [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+  const Result<std::string> home = homeDirectory(environment);
+  // The toolkit asks GLib for a home whatever the XDG variables say (its
+  // icon theme looks there), in this process and in the web engine's. With
+  // neither HOME nor an entry in the user database, GLib warns on standard
+  // error and takes "/"; it takes it from HOME without a word. Our own
+  // directories still have no home. Safe for the same reason as the
+  // switches above.
+  if (!home && !std::getenv("HOME")) setenv("HOME", "/", 0);
   // The name the desktop and the menu know the application by, set as a
   // bundle does on macOS.
   g_set_prgname(options_.identifier.c_str());
@@ -122,25 +138,19 @@ Result<void> GtkRuntime::init() {
   // the class to the capitalised program name, so this comes after it.
   gdk_set_program_class(options_.identifier.c_str());
 
-  // The core's XDG table rather than GLib's own lookups: GLib keeps an
-  // XDG value that is relative, which the XDG rules say to ignore, and its
-  // home is HOME whatever it holds, even empty or relative.
-  const EnvironmentLookup environment = [](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (!value) return std::nullopt;
-    return std::string(value);
-  };
-  auto home = homeDirectory(environment);
-  if (!home) return home.error();
-  bases_ = xdgBaseDirectories(environment, *home);
+  // The home is needed only for what the XDG variables leave to it.
+  auto bases = xdgBaseDirectories(environment, home);
+  if (!bases) return bases.error();
+  bases_ = std::move(bases.value());
   auto paths = PathService::create(bases_, options_.identifier);
   if (!paths) return paths.error();
 
   // Persistent web data under the application's own data and cache
   // directories.
+  const std::string data = paths->directory(DirectoryKind::AppData).value();
+  const std::string cache = paths->directory(DirectoryKind::AppCache).value();
   dataManager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", paths->directory(DirectoryKind::AppData).c_str(), "base-cache-directory",
-      paths->directory(DirectoryKind::AppCache).c_str(), nullptr));
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
   context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(dataManager_.get()));
 
   webkit_web_context_register_uri_scheme(context_.get(), options_.schemeName.c_str(), serveScheme, this, nullptr);
