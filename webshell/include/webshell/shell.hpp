@@ -178,8 +178,9 @@ class ShellState {
  private:
   struct Tracked;
   static void drainInput(const std::shared_ptr<Tracked>& tracked);
-  // Kills the child and answers what waits for its input with an error.
-  static Result<void> stop(Tracked& tracked);
+  // Kills the child and answers what waits for its input with an error;
+  // returns how many bytes waited.
+  static std::size_t stop(Tracked& tracked);
   static bool reachable(const Tracked& tracked, std::string_view owner);
   ShellSettings settings_;
   UriLauncher launcher_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/posix.hpp"
 #include "process/internal.hpp"
 #include "webshell/shell.hpp"
 
@@ -27,6 +28,9 @@ struct ShellState::Tracked {
 
 namespace {
 using Done = std::function<void(Result<void>)>;
+// What a gone page's children must have left unwritten for the memory to be
+// worth handing back at once.
+constexpr std::size_t kReturnAfterDropping = std::size_t{1} << 20;
 }  // namespace
 
 ShellState::ShellState(ShellSettings settings, UriLauncher launcher)
@@ -128,19 +132,21 @@ void ShellState::writeStdin(pid_t pid, std::string_view owner, std::string bytes
   }
 }
 
-Result<void> ShellState::stop(Tracked& tracked) {
-  auto killed = tracked.child->kill();
+std::size_t ShellState::stop(Tracked& tracked) {
+  // A child that has ended already refuses the kill; nothing to do then.
+  (void)tracked.child->kill();
   // What waits for its input goes now; a write under way ends with the
   // child, which was reading it.
   std::deque<std::pair<std::string, Done>> dropped;
+  std::size_t bytes = 0;
   {
     std::lock_guard lock(tracked.inputMutex);
     dropped.swap(tracked.input);
-    tracked.pendingBytes = 0;
+    bytes = std::exchange(tracked.pendingBytes, 0);
   }
   const Error gone{"child " + std::to_string(tracked.child->pid()) + " was stopped before this was written"};
-  for (auto& [bytes, done] : dropped) done(gone);
-  return killed;
+  for (auto& [unused, done] : dropped) done(gone);
+  return bytes;
 }
 
 Result<void> ShellState::kill(pid_t pid, std::string_view owner) {
@@ -152,7 +158,9 @@ Result<void> ShellState::kill(pid_t pid, std::string_view owner) {
     tracked = std::move(it->second);
     webChildren_.erase(it);
   }
-  return stop(*tracked);
+  auto killed = tracked->child->kill();
+  stop(*tracked);
+  return killed;
 }
 
 void ShellState::stopChildrenOf(std::string_view owner) {
@@ -168,8 +176,11 @@ void ShellState::stopChildrenOf(std::string_view owner) {
       }
     }
   }
-  // A child that has ended already refuses the kill; nothing to do then.
-  for (auto& tracked : children) (void)stop(*tracked);
+  std::size_t dropped = 0;
+  for (auto& tracked : children) dropped += stop(*tracked);
+  // Up to 16 MiB a child that nothing will use again: the allocator would
+  // keep most of it from the system for good.
+  if (dropped >= kReturnAfterDropping) platform::returnFreeMemory();
 }
 
 std::vector<pid_t> ShellState::trackedPids() const {
@@ -185,7 +196,7 @@ void ShellState::stopTracked() {
     std::lock_guard lock(mutex_);
     children.swap(webChildren_);
   }
-  for (auto& [pid, tracked] : children) (void)stop(*tracked);
+  for (auto& [pid, tracked] : children) stop(*tracked);
 }
 
 }  // namespace webshell
