@@ -88,7 +88,8 @@ TEST(PathLayoutTest, XdgWithoutAHomeNeedsEveryVariable) {
       {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_CACHE_HOME", "/k/"}, {"XDG_STATE_HOME", "/s"}};
   auto bases = xdgBaseDirectories(environmentOf(all), noHome);
   ASSERT_TRUE(bases) << bases.error().message;
-  expectBases(*bases, {.home = std::nullopt, .data = "/d", .localData = "/d", .config = "/c", .cache = "/k", .logs = "/s"},
+  expectBases(*bases,
+              {.home = std::nullopt, .data = "/d", .localData = "/d", .config = "/c", .cache = "/k", .logs = "/s"},
               "every variable absolute");
   auto service = PathService::create(*bases, "com.x");
   ASSERT_TRUE(service) << service.error().message;

@@ -63,8 +63,8 @@ class PageChildren : public webshell::BridgeHostTest {
     for (const char* operation : {"execute", "spawn", "stdin_write", "kill"}) {
       policy.allowed[std::string("shell:") + operation] = {grant};
     }
-    policy.commandScopes[1] = webshell::ScopeRule{
-        .allow = {json{{"name", "sh"}, {"cmd", "/bin/sh"}, {"args", true}}}, .deny = {}};
+    policy.commandScopes[1] =
+        webshell::ScopeRule{.allow = {json{{"name", "sh"}, {"cmd", "/bin/sh"}, {"args", true}}}, .deny = {}};
     webshell::Builder builder;
     builder.facility(std::make_unique<webshell::ShellFacility>());
     build(std::move(policy), std::move(builder),
@@ -134,7 +134,8 @@ TEST_F(PageChildren, ANewDocumentStopsTheOldPagesChildrenAndLetsGoOfAllTheyHeld)
     EXPECT_TRUE(write->error.has_value());
   }
   for (pid_t pid : pids) EXPECT_TRUE(reaped(pid)) << pid;
-  EXPECT_TRUE(threads.settlesAt(6)) << threads.running() << " threads run, for the other page's child and the program's";
+  EXPECT_TRUE(threads.settlesAt(6)) << threads.running()
+                                    << " threads run, for the other page's child and the program's";
   // The new page has every place.
   auto again = run("execute", "echo again");
   ASSERT_TRUE(answered(again));
@@ -184,7 +185,9 @@ TEST_F(PageChildren, AllAPageStartedEndsWithTheChildThatStartedIt) {
   };
   const std::vector<Case> cases = {
       {"the page kills the child", "main",
-       [&](pid_t child) { EXPECT_TRUE(answered(shell("kill", {{"pid", child}}))); }},
+       [&](pid_t child) {
+         EXPECT_TRUE(answered(shell("kill", {{"pid", child}})));
+       }},
       {"another document commits", "main", [&](pid_t) { commit("main"); }},
       {"the window closes", "second", [&](pid_t) { runtime->options.callbacks.onWindowDestroyed("second"); }},
       // Last: the application is done then.

@@ -89,9 +89,10 @@ int main(int argc, char** argv) {
     next = 3;
   }
   if (next >= argc) {
-    std::fputs("usage: process_probe [--to <file>] environment|descriptors|signals [arguments...]\n"
-               "       process_probe session <program> [arguments...]\n",
-               stderr);
+    std::fputs(
+        "usage: process_probe [--to <file>] environment|descriptors|signals [arguments...]\n"
+        "       process_probe session <program> [arguments...]\n",
+        stderr);
     return 2;
   }
   const std::string what = argv[next];
