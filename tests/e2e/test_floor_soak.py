@@ -14,7 +14,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_lib import FAKES, Display, close_window, wait_for, wait_painted  # noqa: E402
+from e2e_lib import FAKES, Display, close_window, wait_painted, window_unless_ended  # noqa: E402
 
 EXE = Path(os.environ["FERROGLEN_EXE"])
 APP_DIR = Path(os.environ["FERROGLEN_APP_DIR"])
@@ -45,14 +45,8 @@ def start_once(floor, cpus):
         proc = subprocess.Popen([str(EXE)], cwd=APP_DIR, env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, preexec_fn=limit)
         try:
-            def window():
-                if proc.poll() is not None:
-                    return "ended"
-                ids = display.x(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name",
-                                 "^Ferroglen OS$"]).split()
-                return ids[0].decode() if ids else None
-            wid = wait_for(window, 60)
-            if wid != "ended":
+            wid = window_unless_ended(display, proc, timeout=60)
+            if wid:
                 wait_painted(display, wid, tmp, timeout=60)
                 close_window(display, wid)
             _, err = proc.communicate(timeout=60)

@@ -11,7 +11,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e_lib import FAKES, App, Display, close_window, wait_for, wait_painted  # noqa: E402
+from e2e_lib import FAKES, App, Display, close_window, wait_painted, window_unless_ended  # noqa: E402
 
 EXE = Path(os.environ["FERROGLEN_EXE"])
 APP_DIR = Path(os.environ["FERROGLEN_APP_DIR"])
@@ -55,14 +55,8 @@ class Home(unittest.TestCase):
             proc = subprocess.Popen([str(EXE)], cwd=APP_DIR, env=env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.PIPE, preexec_fn=stranger)
             try:
-                def window():
-                    if proc.poll() is not None:
-                        return "gone"
-                    ids = display.x(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name",
-                                     "^Ferroglen OS$"]).split()
-                    return ids[0].decode() if ids else None
-                wid = wait_for(window, 30)
-                if wid == "gone":
+                wid = window_unless_ended(display, proc)
+                if not wid:
                     self.fail(proc.communicate()[1])
                 wait_painted(display, wid, tmp)
                 close_window(display, wid)

@@ -221,9 +221,10 @@ class LifeLine {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left <= 0ms) return false;
+      // The read below decides; poll only waits for it.
       pollfd p{.fd = fd_, .events = POLLIN, .revents = 0};
-      if (::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 100))) < 0 && errno != EINTR) {
-        return false;
+      if (::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 100))) < 0) {
+        std::this_thread::sleep_for(10ms);
       }
       char buffer[256];
       ssize_t n = ::read(fd_, buffer, sizeof buffer);

@@ -263,10 +263,14 @@ std::span<const ResourceFloor> platformResourceFloors() {
   //    27 never paints and 28 always does; on sixteen 44 and 46 now and
   //    then fail to create a thread, 48 always works. The user's other
   //    processes count too.
-  //  - address space: the script engine reserves its regions when the
-  //    first web view is made; up to 5,680 MiB it aborts, up to 5,744 MiB
-  //    now and then (about 1 start in 30), from 5,760 MiB never, on one
-  //    processor as on sixteen.
+  //  - address space: the script engine reserves its regions as the web
+  //    context is made, and aborts when they do not fit. Measured as the
+  //    first toolkit program on a new X server, the case that maps the most
+  //    (see preferSoftwarePaintingWithoutGpu), on two processors and on
+  //    fifteen: at 5,664 and 5,680 MiB most starts abort, from 5,696 MiB
+  //    none of 80. The floor keeps 64 MiB more, what one of the engine's
+  //    threads reserves for its allocator's arena as it first allocates,
+  //    and held for 100 starts at it (tests/e2e/test_floor_soak.py).
   static constexpr ResourceFloor kFloors[] = {
       {.resource = RLIMIT_NOFILE, .name = "open files (RLIMIT_NOFILE, ulimit -n)", .minimum = 21},
       {.resource = RLIMIT_NPROC,
