@@ -116,7 +116,6 @@ Result<void> Child::write(std::string_view bytes) {
   std::lock_guard lock(state_->stdinMutex);
   if (!state_->stdinWrite.valid()) return Error{"the child's standard input is closed"};
   const int fd = state_->stdinWrite.get();
-  // A negative descriptor is one poll leaves out.
   const int stop = state_->stop ? state_->stop->get() : -1;
   auto failed = [](int error) {
     return Error{"failed to write to the child's standard input: " + std::generic_category().message(error)};
@@ -132,7 +131,7 @@ Result<void> Child::write(std::string_view bytes) {
     // The pipe is full: wait for room, or for the end of the child. An
     // error on the pipe (no reader left) is for the next write to name.
     pollfd fds[2] = {{.fd = fd, .events = POLLOUT, .revents = 0}, {.fd = stop, .events = POLLIN, .revents = 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    if (::poll(fds, stop >= 0 ? 2 : 1, -1) < 0) {
       if (errno == EINTR) continue;
       return failed(errno);
     }
