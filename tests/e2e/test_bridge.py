@@ -376,22 +376,24 @@ class Bridge(unittest.TestCase):
     @unittest.skipIf(sys.platform == "darwin", "reads the processes from /proc")
     def test_granted_a_pages_children_go_with_it_and_leave_nothing_behind(self):
         with session() as display:
-            h = self.run_page(display, "children.html", granted=True)
-            first = h.next_report("first")
+            # A sanitizer passes each byte on many times slower: fewer there.
+            sanitized = bool(os.environ.get("WEBSHELL_SANITIZED"))
+            h = self.run_page(display, "children.html?megabytes=2" if sanitized else "children.html", granted=True)
+            first = h.next_report("first", timeout=150)
             self.assertEqual(first["refused"], refused("too many running children for web view main (at most 64)"))
             second = h.next_report("second", timeout=150)
             before, held, after = first["memory"]["before"], first["memory"]["held"], second["memory"]["after"]
             print(f"anonymous KiB, threads: before {before['anonymous']}, {before['threads']}; with 64 children and "
-                  f"300 MB for their input {held['anonymous']}, {held['threads']}; after the reload "
+                  f"their input waiting {held['anonymous']}, {held['threads']}; after the reload "
                   f"{after['anonymous']}, {after['threads']}", file=sys.stderr)
             # The reload stopped them and let go of what waited for them: the
             # new page has every place.
             self.assertEqual(second["again"], {"ok": True, "value": {"code": 0, "signal": None, "stdout": "again\n",
                                                                       "stderr": ""}})
-            self.assertEqual([p for p in first["pids"] if running(p, "sleep", "120")], [])
+            self.assertEqual([p for p in first["pids"] if running(p, "sleep", "600")], [])
             # The engine has made a few threads of its own since.
             self.assertLess(after["threads"] - before["threads"], 32)
-            if not os.environ.get("WEBSHELL_SANITIZED"):
+            if not sanitized:
                 self.assertGreater(held["anonymous"] - before["anonymous"], 200 * 1024)
                 self.assertLess(after["anonymous"] - before["anonymous"], 64 * 1024)
             # What a child leaves running ends with it...

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "process_fixture.hpp"
+#include "support/peak_memory.hpp"
 #include "unit/bridge/bridge_fixture.hpp"
 #include "webshell/fatal.hpp"
 #include "webshell/shell.hpp"
@@ -22,6 +23,14 @@ namespace {
 
 using nlohmann::json;
 using webshell::Answer;
+
+// The sanitizers pass each byte of a message on many times slower: under
+// them fewer megabytes wait, in the same shape.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = webshell::testing::kQuarantined;
+#endif
 
 // How many threads spawnDetached has running, while it lives.
 class CountedThreads {
@@ -45,9 +54,6 @@ class CountedThreads {
   CountedThreads& operator=(const CountedThreads&) = delete;
   ~CountedThreads() { webshell::setThreadSpawner({}); }
   [[nodiscard]] int running() const { return running_->load(); }
-  bool settlesAt(int count) {
-    return eventually([&] { return running() == count; });
-  }
 
  private:
   std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
@@ -95,6 +101,14 @@ class PageChildren : public webshell::BridgeHostTest {
         },
         timeout);
   }
+  // Answers on their way to the main thread are delivered meanwhile: one
+  // left queued would hold the application for good.
+  bool settlesAt(const CountedThreads& threads, int count) {
+    return eventually([&] {
+      runtime->drainPosted();
+      return threads.running() == count;
+    });
+  }
   static pid_t pidOf(const std::shared_ptr<Answer>& spawned) {
     return spawned->value ? (*spawned->value)["pid"].get<pid_t>() : -1;
   }
@@ -104,12 +118,12 @@ TEST_F(PageChildren, ANewDocumentStopsTheOldPagesChildrenAndLetsGoOfAllTheyHeld)
   CountedThreads threads;
   std::vector<pid_t> pids;
   for (std::size_t i = 0; i < webshell::kMaxWebChildren; ++i) {
-    auto spawned = run("spawn", "exec sleep 120");
+    auto spawned = run("spawn", "exec sleep 600");
     ASSERT_TRUE(spawned->value) << i << ": " << spawned->error.value_or("no answer");
     pids.push_back(pidOf(spawned));
   }
-  const pid_t otherPage = pidOf(run("spawn", "exec sleep 120", "second"));
-  auto own = app->handle().state<webshell::ShellState>().value()->command("/bin/sh").args({"-c", "exec sleep 120"});
+  const pid_t otherPage = pidOf(run("spawn", "exec sleep 600", "second"));
+  auto own = app->handle().state<webshell::ShellState>().value()->command("/bin/sh").args({"-c", "exec sleep 600"});
   auto programs = own.start();
   ASSERT_TRUE(programs.ok()) << programs.error().message;
 
@@ -118,7 +132,9 @@ TEST_F(PageChildren, ANewDocumentStopsTheOldPagesChildrenAndLetsGoOfAllTheyHeld)
   std::vector<std::shared_ptr<Answer>> writes;
   const std::string megabyte(1'000'000, 'x');
   for (std::size_t i = 0; i < 20; ++i) {
-    for (int j = 0; j < 15; ++j) writes.push_back(shell("stdin_write", {{"pid", pids[i]}, {"buffer", megabyte}}));
+    for (int j = 0; j < (kSanitized ? 2 : 15); ++j) {
+      writes.push_back(shell("stdin_write", {{"pid", pids[i]}, {"buffer", megabyte}}));
+    }
   }
   auto refused = run("execute", "echo again");
   ASSERT_TRUE(answered(refused));
@@ -134,8 +150,8 @@ TEST_F(PageChildren, ANewDocumentStopsTheOldPagesChildrenAndLetsGoOfAllTheyHeld)
     EXPECT_TRUE(write->error.has_value());
   }
   for (pid_t pid : pids) EXPECT_TRUE(reaped(pid)) << pid;
-  EXPECT_TRUE(threads.settlesAt(6)) << threads.running()
-                                    << " threads run, for the other page's child and the program's";
+  EXPECT_TRUE(settlesAt(threads, 6)) << threads.running()
+                                     << " threads run, for the other page's child and the program's";
   // The new page has every place.
   auto again = run("execute", "echo again");
   ASSERT_TRUE(answered(again));
@@ -162,15 +178,15 @@ TEST_F(PageChildren, AChildHoldsAtMostFourThreadsOfOurs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto started = run(c.operation, "exec sleep 120");
+    auto started = run(c.operation, "exec sleep 600");
     if (std::string(c.operation) == "spawn") {
       ASSERT_TRUE(started->value) << started->error.value_or("no answer");
       // More than a pipe holds, for a child that never reads.
       if (c.writing) shell("stdin_write", {{"pid", pidOf(started)}, {"buffer", std::string(1'000'000, 'x')}});
     }
-    EXPECT_TRUE(threads.settlesAt(c.threads)) << threads.running();
+    EXPECT_TRUE(settlesAt(threads, c.threads)) << threads.running();
     commit("main");
-    EXPECT_TRUE(threads.settlesAt(0)) << threads.running();
+    EXPECT_TRUE(settlesAt(threads, 0)) << threads.running();
   }
 }
 
