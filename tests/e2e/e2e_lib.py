@@ -89,6 +89,19 @@ def wait_for(predicate, timeout, interval=0.05):
     raise TimeoutError("condition not met in %ss" % timeout)
 
 
+def window_unless_ended(display, proc, title="Ferroglen OS", timeout=30):
+    """The visible window of the program started as proc, or None once the
+    program has ended without one."""
+    def find():
+        if proc.poll() is not None:
+            return "ended"
+        ids = display.x(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name",
+                         "^" + re.escape(title) + "$"]).split()
+        return ids[0].decode() if ids else None
+    wid = wait_for(find, timeout)
+    return None if wid == "ended" else wid
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

@@ -13,6 +13,7 @@ import json
 import os
 import queue
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -58,8 +59,21 @@ def refused(text):
     return {"ok": False, "error": text, "type": "string"}
 
 
+def running(pid, *argv):
+    """Whether the process is there and not yet ended, running argv (so that
+    a pid taken over by another program does not count)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            stat = f.read()
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            cmdline = f.read()
+    except (FileNotFoundError, ProcessLookupError):
+        return False
+    return stat[stat.rindex(")") + 2] != "Z" and cmdline == b"".join(a.encode() + b"\0" for a in argv)
+
+
 class Harness:
-    def __init__(self, display, target, args=()):
+    def __init__(self, display, target, args=(), new_session=False):
         self.display = display
         self.home = tempfile.TemporaryDirectory(prefix="e2e-bridge-")
         env = dict(display.env, XDG_DATA_HOME=self.home.name + "/data", XDG_CACHE_HOME=self.home.name + "/cache",
@@ -68,7 +82,8 @@ class Harness:
             args = [*args, "--close-on-input"]
         self.proc = subprocess.Popen([str(HARNESS), *args, target], env=env, cwd=self.home.name,
                                      stdin=subprocess.PIPE if WITHOUT_X11 else None,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     start_new_session=new_session)
         self.reports = queue.Queue()
         self.stderr_lines = []
         threading.Thread(target=self._read_stdout, daemon=True).start()
@@ -151,8 +166,8 @@ class Harness:
 
 
 class Bridge(unittest.TestCase):
-    def run_page(self, display, target, granted=False):
-        harness = Harness(display, target, ["--granted"] if granted else [])
+    def run_page(self, display, target, granted=False, new_session=False):
+        harness = Harness(display, target, ["--granted"] if granted else [], new_session)
         self.addCleanup(harness.kill)
         return harness
 
@@ -357,6 +372,50 @@ class Bridge(unittest.TestCase):
             h = self.run_page(display, "listeners.html", granted=True)
             self.assertEqual(h.next_report("results", timeout=150), {"loads": 300, "failure": None})
             self.assertEqual(h.close(), 0)
+
+    @unittest.skipIf(sys.platform == "darwin", "reads the processes from /proc")
+    def test_granted_a_pages_children_go_with_it_and_leave_nothing_behind(self):
+        with session() as display:
+            # A sanitizer passes each byte on many times slower: fewer there.
+            sanitized = bool(os.environ.get("WEBSHELL_SANITIZED"))
+            h = self.run_page(display, "children.html?megabytes=2" if sanitized else "children.html", granted=True)
+            first = h.next_report("first", timeout=150)
+            self.assertEqual(first["refused"], refused("too many running children for web view main (at most 64)"))
+            second = h.next_report("second", timeout=150)
+            before, held, after = first["memory"]["before"], first["memory"]["held"], second["memory"]["after"]
+            print(f"anonymous KiB, threads: before {before['anonymous']}, {before['threads']}; with 64 children and "
+                  f"their input waiting {held['anonymous']}, {held['threads']}; after the reload "
+                  f"{after['anonymous']}, {after['threads']}", file=sys.stderr)
+            # The reload stopped them and let go of what waited for them: the
+            # new page has every place.
+            self.assertEqual(second["again"], {"ok": True, "value": {"code": 0, "signal": None, "stdout": "again\n",
+                                                                      "stderr": ""}})
+            self.assertEqual([p for p in first["pids"] if running(p, "sleep", "600")], [])
+            # The engine has made a few threads of its own since.
+            self.assertLess(after["threads"] - before["threads"], 32)
+            if not sanitized:
+                self.assertGreater(held["anonymous"] - before["anonymous"], 200 * 1024)
+                self.assertLess(after["anonymous"] - before["anonymous"], 64 * 1024)
+            # What a child leaves running ends with it...
+            left = h.next_report("grandchildren", timeout=150)
+            writer = ["/bin/sh", "-c", '(trap "" PIPE; while :; do echo x || :; done) & echo $!']
+            wait_for(lambda: not running(left["writer"], *writer), 10)
+            self.assertEqual([p for p in left["left_asleep"] if running(p, "sleep", "60")], [])
+            # ...and the stop at exit reaches what a running child started.
+            self.assertTrue(running(left["waiting"], "sleep", "301"))
+            self.assertEqual(h.close(), 0)
+            wait_for(lambda: not running(left["waiting"], "sleep", "301"), 10)
+
+    @unittest.skipIf(sys.platform == "darwin", "reads the processes from /proc")
+    def test_granted_ctrl_c_in_the_terminal_takes_what_a_page_started_along(self):
+        with session() as display:
+            # A terminal's job: Ctrl+C signals the group the program leads.
+            h = self.run_page(display, "children.html?stay", granted=True, new_session=True)
+            grandchild = h.next_report("stay")["grandchild"]
+            self.assertTrue(running(grandchild, "sleep", "301"))
+            os.killpg(h.proc.pid, signal.SIGINT)
+            self.assertEqual(h.proc.wait(30), -signal.SIGINT)
+            wait_for(lambda: not running(grandchild, "sleep", "301"), 10)
 
     @unittest.skipIf(sys.platform == "darwin", "the harness reads its memory from /proc")
     def test_granted_large_events_for_listeners_that_never_collect_hold_memory_flat(self):

@@ -43,7 +43,10 @@ class BridgeSoak(unittest.TestCase):
                   f"{after['pss_own']} ({after['pss_own'] / before['pss_own']:.3f}); all of PSS {before['pss']} -> "
                   f"{after['pss']}; {r['seconds']:.1f} s for 100,000 requests", file=sys.stderr)
             self.assertGreater(before["pss_own"], 0)
-            self.assertLessEqual(after["pss_own"], before["pss_own"] * 1.10)
+            # A tenth, and never less than 4 MiB: what the engine's own caches
+            # keep moves by a few MiB either way, and the own part is some 20
+            # MiB now that the toolkit loads no GL on a new X server.
+            self.assertLessEqual(after["pss_own"], before["pss_own"] + max(before["pss_own"] // 10, 4096))
             self.assertEqual(h.close(), 0)
             # Standard error holds the one line per dropped request, nothing else.
             self.assertEqual(set(h.stderr_lines), {DROP_LINE})

@@ -2,7 +2,8 @@
 // It shows one of its compiled-in test pages (or a remote address), under
 // the product's own permission policy, and offers two commands of its own:
 //   harness_report {name, value}  prints "REPORT <json>" on standard output
-//   harness_pss                   the process's memory in KiB: {pss, anonymous, pss_own}
+//   harness_pss                   the process's memory in KiB, {pss, anonymous, pss_own},
+//                                 and its threads
 //   harness_echo {...}            answers with its arguments
 // The harness adds two grants to the policy: harness_report for any remote
 // loopback page, and harness_echo for the remote page "navigating.html" only.
@@ -61,13 +62,18 @@ json memoryKiB() {
     if (line.starts_with("Pss_Anon:")) pssAnon = std::stol(line.substr(9));
     if (line.starts_with("Pss_Shmem:")) pssShmem = std::stol(line.substr(10));
   }
+  long threads = -1;
+  std::ifstream status("/proc/self/status");
+  while (std::getline(status, line)) {
+    if (line.starts_with("Threads:")) threads = std::stol(line.substr(8));
+  }
   // pss_own: the part of PSS that is the process's own memory, which other
   // processes mapping the same libraries do not move.
-  return json{{"pss", pss}, {"anonymous", anonymous}, {"pss_own", pssAnon + pssShmem}};
+  return json{{"pss", pss}, {"anonymous", anonymous}, {"pss_own", pssAnon + pssShmem}, {"threads", threads}};
 }
 
 // What a granted page may run: one entry with fixed arguments, one script,
-// and one entry that a deny entry takes back.
+// one entry that a deny entry takes back, and any script.
 const webshell::ScopeRule kShellScope{
     .allow =
         {
@@ -76,6 +82,8 @@ const webshell::ScopeRule kShellScope{
                  {"cmd", "/bin/sh"},
                  {"args", {"-c", "echo one; echo oops >&2; echo two; echo three; exit 7"}}},
             json{{"name", "denied"}, {"cmd", "/bin/echo"}, {"args", true}},
+            // Any script, for the pages that test what children leave behind.
+            json{{"name", "script"}, {"cmd", "/bin/sh"}, {"args", true}},
         },
     .deny = {json{{"name", "denied"}}},
 };

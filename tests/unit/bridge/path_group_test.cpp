@@ -118,6 +118,11 @@ TEST_F(PathGroupTest, ResolvesDirectoriesFromTheRuntimesBasesAndTheIdentifier) {
             "/home/tester/.config/com.ferroglen.os/a/settings.json");
   EXPECT_EQ(value("resolve_directory", {{"directory", "appConfig"}, {"path", "x/.."}}),
             "/home/tester/.config/com.ferroglen.os");
+  // A user without a home still has the rest.
+  runtime.bases.home.reset();
+  EXPECT_EQ(error("resolve_directory", {{"directory", "home"}}),
+            "Command path:resolve_directory: the user has no home directory");
+  EXPECT_EQ(value("resolve_directory", {{"directory", "appData"}}), "/home/tester/.local/share/com.ferroglen.os");
 }
 
 TEST_F(PathGroupTest, ResolveDirectoryRefusesBadKindsAndPathsThatLeaveTheDirectory) {

@@ -74,7 +74,55 @@ TEST(PathLayoutTest, XdgFromTheEnvironmentAndHome) {
         .cache = "/.cache",
         .logs = "/.local/state"}},
   };
-  for (const auto& c : cases) expectBases(xdgBaseDirectories(environmentOf(c.env), c.home), c.want, c.what);
+  for (const auto& c : cases) {
+    auto bases = xdgBaseDirectories(environmentOf(c.env), c.home);
+    ASSERT_TRUE(bases) << c.what << ": " << bases.error().message;
+    expectBases(*bases, c.want, c.what);
+  }
+}
+
+TEST(PathLayoutTest, XdgWithoutAHomeNeedsEveryVariable) {
+  const Result<std::string> noHome =
+      Error{"no absolute home directory: HOME is not set and the user database gives none"};
+  const std::map<std::string, std::string, std::less<>> all{
+      {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_CACHE_HOME", "/k/"}, {"XDG_STATE_HOME", "/s"}};
+  auto bases = xdgBaseDirectories(environmentOf(all), noHome);
+  ASSERT_TRUE(bases) << bases.error().message;
+  expectBases(*bases,
+              {.home = std::nullopt, .data = "/d", .localData = "/d", .config = "/c", .cache = "/k", .logs = "/s"},
+              "every variable absolute");
+  auto service = PathService::create(*bases, "com.x");
+  ASSERT_TRUE(service) << service.error().message;
+  EXPECT_EQ(service->directory(DirectoryKind::Home), std::nullopt);
+  EXPECT_EQ(service->directory(DirectoryKind::AppCache), "/k/com.x");
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> missing;  // left out of `all`, or made relative
+    bool relative;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"one unset", {"XDG_STATE_HOME"}, false, ", and XDG_STATE_HOME is not an absolute path either"},
+      {"one relative", {"XDG_CONFIG_HOME"}, true, ", and XDG_CONFIG_HOME is not an absolute path either"},
+      {"three unset",
+       {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"},
+       false,
+       ", and XDG_DATA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME are not absolute paths either"},
+  };
+  for (const auto& c : cases) {
+    auto env = all;
+    for (const auto& name : c.missing) {
+      if (c.relative) {
+        env[name] = "relative";
+      } else {
+        env.erase(name);
+      }
+    }
+    auto refused = xdgBaseDirectories(environmentOf(env), noHome);
+    ASSERT_FALSE(refused) << c.what;
+    EXPECT_EQ(refused.error().message, noHome.error().message + c.error) << c.what;
+  }
 }
 
 TEST(PathLayoutTest, MacosFromHome) {
@@ -96,7 +144,7 @@ TEST(PathServiceTest, NamesEachAppDirectoryAfterTheIdentifierInBothLayouts) {
   };
   const std::vector<Case> cases{
       {"linux",
-       xdgBaseDirectories(environmentOf({{"XDG_STATE_HOME", "/var/state/"}}), "/home/u"),
+       xdgBaseDirectories(environmentOf({{"XDG_STATE_HOME", "/var/state/"}}), std::string("/home/u")).value(),
        {{DirectoryKind::Home, "/home/u"},
         {DirectoryKind::Data, "/home/u/.local/share"},
         {DirectoryKind::Logs, "/var/state"},
@@ -148,9 +196,9 @@ TEST(PathServiceTest, RefusesIdentifiersThatLeaveTheirBaseAndBasesThatAreNotAbso
   auto r = PathService::create(relative, "com.x");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "the platform's cache directory is not an absolute path: \"Library/Caches\"");
-  auto noHome = bases;
-  noHome.home.clear();
-  EXPECT_FALSE(PathService::create(noHome, "com.x"));
+  auto relativeHome = bases;
+  relativeHome.home = "Users/u";
+  EXPECT_FALSE(PathService::create(relativeHome, "com.x"));
 }
 
 TEST(HomeDirectoryTest, HomeUnlessItIsNotAbsoluteThenTheUserDatabase) {

@@ -77,7 +77,12 @@ json entry(const std::string& name, const std::string& script) {
 
 class WebChildren : public ::testing::Test {
  protected:
-  void TearDown() override { shell.stopTracked(); }
+  // The next test finds none of these children, not even unreaped.
+  void TearDown() override {
+    const auto pids = shell.trackedPids();
+    shell.stopTracked();
+    for (pid_t pid : pids) EXPECT_TRUE(reaped(pid)) << pid;
+  }
 
   // Calls one operation from the web view `from`; nullopt when no answer came
   // within the wait. Work posted to the main thread runs on the poster.
@@ -161,32 +166,48 @@ TEST_F(WebChildren, SpawnOutputNobodyCollectsIsCountedAsDroppedAndNotQueued) {
 }
 
 TEST_F(WebChildren, AGrandchildHoldingThePipesHoldsBackNeitherTheAnswerNorTheChannelsEnd) {
-  // Each script leaves a grandchild with the pipes. A writing one ignores
-  // SIGPIPE, so that it sees its writes fail and leaves a mark as it ends.
-  TempDir tmp;
-  const std::string mark = (tmp / "gone").string();
-  const std::string writer =
-      "(trap '' PIPE; line=$(printf '%01000d' 0); while echo \"$line\"; do :; done; echo gone > " + mark + ") & ";
-  const std::string quiet = "sleep 30 & echo $!; ";
+  // Each script leaves a grandchild with the pipes, writing without pause
+  // (ignoring SIGPIPE, so that it sees its writes fail) or asleep. In the
+  // child's process group it ends with the child; in a session of its own
+  // (as a daemon puts itself) it lives on and only loses the pipes.
+  const std::string writes = "trap \"\" PIPE; line=$(printf %01000d 0); while echo \"$line\"; do :; done";
+  const std::string writesSlowly = "trap \"\" PIPE; while echo x; do sleep 0.05; done";
   struct Case {
     const char* what;
     const char* operation;
-    std::string script;
-    std::string error;  // empty: the answer or the end says "code"
-    bool writes;
+    std::string grandchild;  // what it runs
+    bool ownSession;
+    std::string error;  // empty: the answer or the end says "code" or "signal"
   };
   const std::vector<Case> cases = {
-      {"execute past the output bound", "execute", writer + "wait",
-       "the program's standard output went past 16 MiB; it was killed", true},
-      {"execute of a child that exits", "execute", quiet + "exit 3", "", false},
-      {"spawn of a child that is killed", "spawn", writer + "wait", "", true},
+      {"execute past the output bound", "execute", writes, false,
+       "the program's standard output went past 16 MiB; it was killed"},
+      {"execute of a child that exits", "execute", "exec sleep 300", false, ""},
+      {"spawn of a child that is killed", "spawn", writes, false, ""},
+      {"execute of a child that exits, the grandchild in a session of its own", "execute", writesSlowly, true, ""},
+      {"spawn of a child that is killed, the grandchild in a session of its own", "spawn", writes, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(mark);
+    TempDir tmp;
+    LifeLine life;
+    const std::string pidFile = (tmp / "pid").string();
+    const std::string mark = (tmp / "gone").string();
+    // The grandchild says its pid, then runs; a writer that sees its writes
+    // fail leaves a mark.
+    const std::string grandchild = "echo $$ > " + pidFile + "; " + c.grandchild + "; echo gone > " + mark;
+    std::string script;
+    if (c.ownSession) {
+      script = "'" + probePath() + "' session /bin/sh -c '" + life.hold(grandchild) + "' & ";
+    } else {
+      script = life.hold(grandchild) + " & ";
+    }
+    script += life.awaitHolder() + "; ";
+    script += std::string(c.operation) == "spawn" || !c.error.empty() ? "wait" : "exit 3";
     const auto asked = Clock::now();
-    auto answered = call(c.operation, c.script, "main", 20s);
+    auto answered = call(c.operation, script, "main", 20s);
     ASSERT_TRUE(answered.has_value()) << "no answer";
+    ASSERT_TRUE(life.held()) << (answered->ok() ? (**answered).dump() : answered->error().message);
     if (std::string(c.operation) == "execute") {
       if (!c.error.empty()) {
         ASSERT_FALSE(answered->ok());
@@ -194,8 +215,6 @@ TEST_F(WebChildren, AGrandchildHoldingThePipesHoldsBackNeitherTheAnswerNorTheCha
       } else {
         ASSERT_TRUE(answered->ok()) << answered->error().message;
         EXPECT_EQ((**answered)["code"], 3);
-        // The sleeping grandchild is left alone: it writes nothing.
-        ::kill(std::stoi((**answered)["stdout"].get<std::string>()), SIGKILL);
         EXPECT_LT(Clock::now() - asked, 10s);
       }
     } else {
@@ -211,8 +230,11 @@ TEST_F(WebChildren, AGrandchildHoldingThePipesHoldsBackNeitherTheAnswerNorTheCha
       }
       EXPECT_EQ(last["terminated"]["signal"], SIGKILL);
     }
-    if (c.writes) {
+    if (c.ownSession) {
       EXPECT_TRUE(eventually([&] { return fs::exists(mark); }, 10s)) << "the grandchild writes on";
+      ::kill(std::stoi(readFile(pidFile)), SIGKILL);
+    } else {
+      EXPECT_TRUE(life.cut()) << "the grandchild outlived its parent";
     }
   }
 }

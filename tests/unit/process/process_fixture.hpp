@@ -2,11 +2,14 @@
 
 // Small helpers for tests whose children are /bin/sh scripts or the probe.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -173,5 +176,70 @@ inline bool noChildren() {
 }
 
 inline wp::Command sh(const std::string& script) { return wp::Command("/bin/sh").args({"-c", script}); }
+
+// Tells whether processes that are not our children still live, without
+// /proc and whoever reaps them: each holder keeps the writing end of a FIFO
+// open, whose reading end sees end-of-file once every holder has ended.
+class LifeLine {
+ public:
+  LifeLine() : path_((dir_ / "life").string()) {
+    if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    // Open already, so a holder's open for writing does not wait.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) throw std::runtime_error("cannot open the FIFO");
+  }
+  LifeLine(const LifeLine&) = delete;
+  LifeLine& operator=(const LifeLine&) = delete;
+  ~LifeLine() { ::close(fd_); }
+
+  // Shell words for a subshell that holds the line, says so, and goes on
+  // with `then`: put " &" after them to leave it running. The tag names the
+  // holder for awaitHolder.
+  [[nodiscard]] std::string hold(const std::string& then, const std::string& tag = "") const {
+    return "(exec 3>\"" + path_ + "\"; echo >&3; : > \"" + path_ + ".held" + tag + "\"; " + then + ")";
+  }
+  // Shell words that wait until the holder of that tag holds the line.
+  [[nodiscard]] std::string awaitHolder(const std::string& tag = "") const {
+    return "until [ -e \"" + path_ + ".held" + tag + "\" ]; do sleep 0.01; done";
+  }
+  // For a line whose holders said so to another process (a forked one).
+  void heldElsewhere() { marks_ = std::max(marks_, 1); }
+  // True once `holders` have said they hold it.
+  bool held(int holders = 1, std::chrono::milliseconds timeout = 20s) {
+    return wait(timeout, [&] { return marks_ >= holders; });
+  }
+  // True once every holder has ended.
+  bool cut(std::chrono::milliseconds timeout = 20s) {
+    return wait(timeout, [&] { return ended_; });
+  }
+
+ private:
+  template <class Done>
+  bool wait(std::chrono::milliseconds timeout, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left <= 0ms) return false;
+      // The read below decides; poll only waits for it.
+      pollfd p{.fd = fd_, .events = POLLIN, .revents = 0};
+      if (::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 100))) < 0) {
+        std::this_thread::sleep_for(10ms);
+      }
+      char buffer[256];
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) marks_ += static_cast<int>(std::count(buffer, buffer + n, '\n'));
+      // Before the first holder, no writer is no end.
+      if (n == 0 && marks_ > 0) ended_ = true;
+    }
+    return true;
+  }
+
+  TempDir dir_;
+  std::string path_;
+  int fd_ = -1;
+  int marks_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace process_test

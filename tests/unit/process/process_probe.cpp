@@ -8,6 +8,9 @@
 // output, and the arguments after the report's name, each ended by NUL, to
 // <file>.args; the report is renamed into place last, so once <file> exists
 // both are whole.
+//   process_probe session <program> [arguments...]
+//                               runs the program in a session of its own, as a
+//                               daemon leaves its parent's process group
 
 #include <fcntl.h>
 #include <signal.h>
@@ -86,10 +89,18 @@ int main(int argc, char** argv) {
     next = 3;
   }
   if (next >= argc) {
-    std::fputs("usage: process_probe [--to <file>] environment|descriptors|signals [arguments...]\n", stderr);
+    std::fputs(
+        "usage: process_probe [--to <file>] environment|descriptors|signals [arguments...]\n"
+        "       process_probe session <program> [arguments...]\n",
+        stderr);
     return 2;
   }
   const std::string what = argv[next];
+  if (what == "session" && !to && next + 1 < argc) {
+    if (::setsid() < 0) return 1;
+    ::execvp(argv[next + 1], argv + next + 1);
+    return 127;
+  }
   std::string report;
   if (what == "environment") {
     report = environment();

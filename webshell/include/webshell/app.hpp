@@ -123,6 +123,9 @@ class Facility {
   virtual Result<void> initialize(const AppHandle& app, const nlohmann::json& settings) = 0;
   // The operations that web content may ask for, checked by the bridge.
   [[nodiscard]] virtual std::optional<OperationGroup> operations() const { return std::nullopt; }
+  // Main thread. The page that the web view with this label showed has
+  // gone: another document has committed in it, or its window has closed.
+  virtual void onPageGone(const AppHandle& /*app*/, const std::string& /*webviewLabel*/) {}
   // The application is ending.
   virtual void onExit(const AppHandle& /*app*/) {}
 };

@@ -9,4 +9,10 @@ namespace webshell {
 // destructors are skipped so they never see torn-down state.
 [[noreturn]] void fatal(std::string_view report);
 
+// What fatal() does after the report and before the end, such as stopping
+// children that must not outlive the process. It runs wherever things went
+// wrong, so it must be async-signal-safe. nullptr: nothing.
+using FatalCleanup = void (*)() noexcept;
+void setFatalCleanup(FatalCleanup cleanup);
+
 }  // namespace webshell

@@ -17,7 +17,9 @@ namespace webshell {
 // The platform's per-user base directories, all absolute. The two tables
 // below give them without a trailing "/".
 struct BaseDirectories {
-  std::string home;
+  // None when the user has no home that is an absolute path: the others
+  // were then each given without one.
+  std::optional<std::string> home;
   std::string data;
   std::string localData;  // data that does not roam between machines
   std::string config;
@@ -65,8 +67,9 @@ Result<std::string> homeDirectory(const EnvironmentLookup& environment, const Ho
 // ~/.local/share) for data and local data, XDG_CONFIG_HOME (~/.config),
 // XDG_CACHE_HOME (~/.cache), and XDG_STATE_HOME (~/.local/state) for logs,
 // the place XDG gives to logs and history. An empty or relative value is
-// ignored, as the rules say.
-BaseDirectories xdgBaseDirectories(const EnvironmentLookup& environment, std::string_view home);
+// ignored, as the rules say. The home (homeDirectory) is needed only for
+// what the variables leave to it: without one, that fails, saying why.
+Result<BaseDirectories> xdgBaseDirectories(const EnvironmentLookup& environment, const Result<std::string>& home);
 
 // macOS, the user's Library folders: Application Support for data, local data
 // and configuration, Caches, and Logs.
@@ -80,14 +83,15 @@ Result<void> checkIdentifier(std::string_view identifier);
 class PathService {
  public:
   // Fails when the identifier could leave its base directory or a base
-  // directory is not absolute.
+  // directory is not absolute; the home may be missing.
   static Result<PathService> create(BaseDirectories bases, std::string_view identifier);
 
   [[nodiscard]] const std::string& identifier() const { return identifier_; }
   [[nodiscard]] const BaseDirectories& bases() const { return bases_; }
   // The base directory of a platform kind, or the application's directory:
-  // the base of that kind joined with the identifier.
-  [[nodiscard]] const std::string& directory(DirectoryKind kind) const;
+  // the base of that kind joined with the identifier. None only for Home,
+  // when the user has none.
+  [[nodiscard]] std::optional<std::string> directory(DirectoryKind kind) const;
 
  private:
   PathService() = default;

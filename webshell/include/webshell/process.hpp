@@ -3,7 +3,7 @@
 // Child processes with their three standard streams on pipes. Output is read
 // on threads of our own and offered as events; the child is reaped by a
 // waiter that waits for its pid alone. Nothing here ever stops a child unless
-// asked to.
+// asked to, or unless it leads a process group of its own (ProcessGroup).
 
 #include <sys/types.h>
 
@@ -92,12 +92,15 @@ class Child {
   [[nodiscard]] pid_t pid() const;
   // True once the child has ended and been reaped.
   [[nodiscard]] bool ended() const;
-  // Writes all of bytes to the child's standard input.
+  // Writes all of bytes to the child's standard input. With an end grace
+  // (Command::endGrace) it gives up once the child has ended and its output
+  // is done with: a grandchild that holds the pipe and never reads cannot
+  // keep us writing.
   Result<void> write(std::string_view bytes);
   // Closes standard input now, so a child that reads it sees end-of-file.
   void closeStdin();
-  // SIGKILL. Safe against pid reuse: a child that has been reaped is not
-  // signalled.
+  // SIGKILL, to its whole process group when it leads one of its own. Safe
+  // against pid reuse: a child that has been reaped is not signalled.
   Result<void> kill();
 
  private:
@@ -107,6 +110,21 @@ class Child {
 struct Started {
   Receiver events;
   Child child;
+};
+
+// Which process group a child starts in.
+enum class ProcessGroup {
+  // The application's, as the program's own services: a terminal's Ctrl+C
+  // reaches the child as it reaches the application, and only the child
+  // itself is ever signalled.
+  Shared,
+  // One of its own, which it leads. Child::kill() signals the whole group,
+  // and whatever the child leaves running in it is killed as soon as the
+  // child has ended, so nothing it started outlives it. A program that moves
+  // itself to another group or session on purpose (a daemon) leaves our
+  // reach. The terminal's signals reach the application's group only; see
+  // killOwnGroups.
+  Own,
 };
 
 // What a sink answers for an event: Enough, and the rest of the output is
@@ -143,11 +161,15 @@ class Command {
   // fails). Unset, the output is read to end-of-file, however long that is.
   Command& endGrace(std::chrono::milliseconds grace) &;
   Command&& endGrace(std::chrono::milliseconds grace) &&;
+  // Shared unless set.
+  Command& processGroup(ProcessGroup group) &;
+  Command&& processGroup(ProcessGroup group) &&;
 
   [[nodiscard]] const std::string& program() const { return program_; }
   [[nodiscard]] const std::vector<std::string>& arguments() const { return args_; }
   [[nodiscard]] const std::optional<std::string>& directory() const { return cwd_; }
   [[nodiscard]] const std::optional<std::chrono::milliseconds>& grace() const { return grace_; }
+  [[nodiscard]] ProcessGroup group() const { return group_; }
 
   // Starts the child. A missing program, one that cannot be executed, a
   // working directory that cannot be entered, or a pipe that cannot be made
@@ -162,6 +184,19 @@ class Command {
   std::vector<std::string> args_;
   std::optional<std::string> cwd_;
   std::optional<std::chrono::milliseconds> grace_;
+  ProcessGroup group_ = ProcessGroup::Shared;
 };
+
+// SIGKILL to the group of every child started with ProcessGroup::Own that
+// has not been reaped yet. Async-signal-safe, so that the handler of a signal
+// that ends the process, or a report that ends it, can take them along.
+void killOwnGroups() noexcept;
+
+// Makes SIGHUP, SIGINT, SIGQUIT and SIGTERM, wherever their action is still
+// the default one of ending the process, first call killOwnGroups and then
+// end the process as the signal would have. Ctrl+C in a terminal signals the
+// application's process group only: without this, children in groups of
+// their own would outlive it. Process-wide; calling it again changes nothing.
+void killOwnGroupsOnEndingSignals();
 
 }  // namespace webshell::process

@@ -41,10 +41,20 @@
 // the channel closes. A line that finds the channel full is counted in its
 // "dropped"; nothing waits for the page inside the facility.
 //
-// Children from `execute` and `spawn` are tracked and killed when the
-// application exits. Once one has ended, its output is read for at most
-// kWebChildEndGrace more: a grandchild that keeps the pipes open holds back
-// neither the answer nor the end of the channel, and loses its pipes.
+// Children from `execute` and `spawn` belong to the page that started them.
+// Each leads a process group of its own (process::ProcessGroup::Own), so
+// that whatever it starts goes with it: what it leaves running there is
+// killed once it has ended, and stopping it kills the whole group. They are
+// stopped with their page, when another document commits in its web view
+// or its window closes, as its listeners and channels are: what waits for
+// their input is answered with an error and let go of, and their places are
+// free for the next page at once. They are killed, too, when the
+// application exits, and when SIGHUP, SIGINT, SIGQUIT, SIGTERM or a fatal
+// report ends it. A child that must outlive its page is the program's to
+// start (command()). Once one has ended, its output is read for at most
+// kWebChildEndGrace more: a grandchild that has left the group and keeps
+// the pipes open holds back neither the answer nor the end of the channel,
+// and loses its pipes.
 //
 // Bounds: a web view may have at most kMaxWebChildren children running at
 // once; a request beyond that is refused, naming the bound. `execute` keeps
@@ -105,10 +115,12 @@ class OpenScope {
 
 inline constexpr std::size_t kMaxExecuteOutput = std::size_t{16} << 20;  // 16 MiB per stream
 inline constexpr std::size_t kMaxPendingStdin = std::size_t{16} << 20;   // 16 MiB per child
-// Each running child holds three threads of ours and up to five descriptors:
-// 64 stay within a fifth of the usual limit of 1,024 open files and 200
-// threads, far more parallel jobs than a page's tools need, while a page
-// that asks without end cannot exhaust the process.
+// Each running child holds up to four threads of ours (its two readers, its
+// waiter, and the thread that collects an `execute` answer or writes a
+// `spawn` child's input) and five descriptors: 64 hold at most 256 threads
+// and 320 descriptors, well inside the usual limit of 1,024 open files, far
+// more parallel jobs than a page's tools need, while a page that asks
+// without end cannot exhaust the process.
 inline constexpr std::size_t kMaxWebChildren = 64;
 inline constexpr std::chrono::milliseconds kWebChildEndGrace{500};
 
@@ -144,7 +156,8 @@ class ShellState {
   explicit ShellState(ShellSettings settings, UriLauncher launcher = {});
 
   // A command for the program itself. Children started this way are never
-  // tracked and never stopped by the facility.
+  // tracked and never stopped by the facility, and stay in the
+  // application's process group.
   [[nodiscard]] process::Command command(std::string program) const;
 
   // Validates the address against the open scope, then launches it with the
@@ -168,12 +181,19 @@ class ShellState {
   void writeStdin(pid_t pid, std::string_view owner, std::string bytes, std::function<void(Result<void>)> done);
   Result<void> kill(pid_t pid, std::string_view owner);
   [[nodiscard]] std::vector<pid_t> trackedPids() const;
-  // Kills every tracked child; called when the application exits.
+  // Kills every tracked child of the web view `owner`, with its process
+  // group, and drops what waits for their input: its page has gone. Their
+  // places are free at once.
+  void stopChildrenOf(std::string_view owner);
+  // Kills every tracked child so; called when the application exits.
   void stopTracked();
 
  private:
   struct Tracked;
   static void drainInput(const std::shared_ptr<Tracked>& tracked);
+  // Kills the child and answers what waits for its input with an error;
+  // returns how many bytes waited.
+  static std::size_t stop(Tracked& tracked);
   static bool reachable(const Tracked& tracked, std::string_view owner);
   ShellSettings settings_;
   UriLauncher launcher_;
@@ -189,6 +209,7 @@ class ShellFacility final : public Facility {
   [[nodiscard]] std::string_view name() const override { return kShellFacilityName; }
   Result<void> initialize(const AppHandle& app, const nlohmann::json& settings) override;
   [[nodiscard]] std::optional<OperationGroup> operations() const override;
+  void onPageGone(const AppHandle& app, const std::string& webviewLabel) override;
   void onExit(const AppHandle& app) override;
 
  private:

@@ -50,6 +50,7 @@ void AppState::windowDestroyed(const std::string& label) {
   // The window's web view goes with it, and so do its listeners and channels.
   events_.dropOwner(label);
   channels_->dropOwner(label);
+  pageGone(label);
   if (windows_.remove(label)) requestExit(0);
 }
 
@@ -58,6 +59,12 @@ void AppState::pageCommitted(const std::string& label) {
   if (committed_.insert(label).second) return;
   events_.dropOwner(label);
   channels_->discardAll(label);
+  pageGone(label);
+}
+
+void AppState::pageGone(const std::string& label) {
+  auto h = handle();
+  for (auto& f : facilities_) f->onPageGone(h, label);
 }
 
 void AppState::webProcessEnded(const std::string& label, WebProcessEnd reason) {

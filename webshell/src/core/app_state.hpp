@@ -57,8 +57,9 @@ class AppState : public std::enable_shared_from_this<AppState> {
   void start();
   void windowDestroyed(const std::string& label);
   // Main thread. The web view shows a new document: the listeners and
-  // channels of the page before it go. The first page keeps what the process
-  // opened for the web view before it committed.
+  // channels of the page before it go, and the facilities are told. The
+  // first page keeps what the process opened for the web view before it
+  // committed.
   void pageCommitted(const std::string& label);
   // Main thread. Reloads the window's page or gives up on it, and says so
   // on standard error.
@@ -69,6 +70,8 @@ class AppState : public std::enable_shared_from_this<AppState> {
 
  private:
   Result<void> createWindow(const WindowSpec& windowSpec, const std::vector<std::string>& scripts);
+  // Tells the facilities.
+  void pageGone(const std::string& label);
 
   // First, so that it goes last: facility state may outlive everything else.
   StateRegistry facilityStates_;

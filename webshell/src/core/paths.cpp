@@ -80,20 +80,31 @@ Result<std::string> homeDirectory(const EnvironmentLookup& environment, const Ho
                " and the user database gives " + shown(fromDatabase, "none")};
 }
 
-BaseDirectories xdgBaseDirectories(const EnvironmentLookup& environment, std::string_view home) {
+Result<BaseDirectories> xdgBaseDirectories(const EnvironmentLookup& environment, const Result<std::string>& home) {
+  std::vector<std::string_view> unset;  // the variables that would need the missing home
   auto pick = [&](std::string_view variable, std::string_view fallback) {
     if (auto value = environment(variable); value && isAbsolute(*value)) return trimmed(*value);
-    return under(home, fallback);
+    if (home.ok()) return under(*home, fallback);
+    unset.push_back(variable);
+    return std::string();
   };
   std::string data = pick("XDG_DATA_HOME", ".local/share");
-  return BaseDirectories{
-      .home = trimmed(home),
+  BaseDirectories bases{
+      .home = home.ok() ? std::optional<std::string>(trimmed(*home)) : std::nullopt,
       .data = data,
       .localData = data,
       .config = pick("XDG_CONFIG_HOME", ".config"),
       .cache = pick("XDG_CACHE_HOME", ".cache"),
       .logs = pick("XDG_STATE_HOME", ".local/state"),
   };
+  if (unset.empty()) return bases;
+  std::string names;
+  for (std::size_t i = 0; i < unset.size(); ++i) {
+    if (i > 0) names += i + 1 == unset.size() ? " and " : ", ";
+    names += unset[i];
+  }
+  return Error{home.error().message + ", and " + names +
+               (unset.size() == 1 ? " is not an absolute path either" : " are not absolute paths either")};
 }
 
 BaseDirectories macosBaseDirectories(std::string_view home) {
@@ -124,8 +135,10 @@ Result<void> checkIdentifier(std::string_view identifier) {
 
 Result<PathService> PathService::create(BaseDirectories bases, std::string_view identifier) {
   if (auto r = checkIdentifier(identifier); !r) return r.error();
+  if (bases.home && !isAbsolute(*bases.home)) {
+    return Error{"the platform's home directory is not an absolute path: \"" + *bases.home + "\""};
+  }
   const std::pair<const std::string*, std::string_view> named[] = {
-      {&bases.home, "home"},
       {&bases.data, "data"},
       {&bases.localData, "local data"},
       {&bases.config, "configuration"},
@@ -151,7 +164,7 @@ Result<PathService> PathService::create(BaseDirectories bases, std::string_view 
   return service;
 }
 
-const std::string& PathService::directory(DirectoryKind kind) const {
+std::optional<std::string> PathService::directory(DirectoryKind kind) const {
   switch (kind) {
     case DirectoryKind::Home:
       return bases_.home;
@@ -176,7 +189,7 @@ const std::string& PathService::directory(DirectoryKind kind) const {
     case DirectoryKind::AppLogs:
       return app_.logs;
   }
-  return bases_.home;  // not reached: the switch names every kind
+  return std::nullopt;  // not reached: the switch names every kind
 }
 
 }  // namespace webshell

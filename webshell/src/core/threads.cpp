@@ -1,6 +1,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,12 @@
 
 namespace webshell {
 
+namespace {
+std::atomic<FatalCleanup> fatalCleanup{nullptr};
+}  // namespace
+
+void setFatalCleanup(FatalCleanup cleanup) { fatalCleanup.store(cleanup); }
+
 void fatal(std::string_view report) {
   std::string line(report);
   if (line.empty() || line.back() != '\n') line.push_back('\n');
@@ -30,6 +37,7 @@ void fatal(std::string_view report) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  if (FatalCleanup cleanup = fatalCleanup.load()) cleanup();
   // Other threads (launchers, readers) may still run; skipping static
   // destructors keeps them from touching torn-down state.
   std::_Exit(101);

@@ -86,12 +86,19 @@ bool hasRenderNode() {
 // find nothing. Naming the device file ourselves skips the query. The file
 // names no render node: with compositing and the buffer transport off the
 // web process opens none (it makes no buffer to share), and /dev/null
-// cannot be one.
+// cannot be one. The toolkit, for its part, sets up GLX to choose its
+// visuals when it is the first of its kind on an X server (later ones read
+// the choice from the root window): Mesa's software driver and LLVM again,
+// some 170 MiB of address space taken in the main process before the script
+// engine reserves its own, for GL that nothing here draws with. GDK_GL=disable
+// leaves it out, and with it the web engine's start no longer depends on
+// what ran on the display before.
 void preferSoftwarePaintingWithoutGpu() {
   if (hasRenderNode()) return;
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
+  setenv("GDK_GL", "disable", 0);
 }
 
 }  // namespace
@@ -103,6 +110,22 @@ GtkRuntime::~GtkRuntime() = default;
 
 Result<void> GtkRuntime::init() {
   preferSoftwarePaintingWithoutGpu();
+  // The core's XDG table rather than GLib's own lookups: GLib keeps an
+  // XDG value that is relative, which the XDG rules say to ignore, and its
+  // home is HOME whatever it holds, even empty or relative.
+  const EnvironmentLookup environment = [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+  const Result<std::string> home = homeDirectory(environment);
+  // The toolkit asks GLib for a home whatever the XDG variables say (its
+  // icon theme looks there), in this process and in the web engine's. With
+  // neither HOME nor an entry in the user database, GLib warns on standard
+  // error and takes "/"; it takes it from HOME without a word. Our own
+  // directories still have no home. Safe for the same reason as the
+  // switches above.
+  if (!home && !std::getenv("HOME")) setenv("HOME", "/", 0);
   // The name the desktop and the menu know the application by, set as a
   // bundle does on macOS.
   g_set_prgname(options_.identifier.c_str());
@@ -115,25 +138,19 @@ Result<void> GtkRuntime::init() {
   // the class to the capitalised program name, so this comes after it.
   gdk_set_program_class(options_.identifier.c_str());
 
-  // The core's XDG table rather than GLib's own lookups: GLib keeps an
-  // XDG value that is relative, which the XDG rules say to ignore, and its
-  // home is HOME whatever it holds, even empty or relative.
-  const EnvironmentLookup environment = [](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (!value) return std::nullopt;
-    return std::string(value);
-  };
-  auto home = homeDirectory(environment);
-  if (!home) return home.error();
-  bases_ = xdgBaseDirectories(environment, *home);
+  // The home is needed only for what the XDG variables leave to it.
+  auto bases = xdgBaseDirectories(environment, home);
+  if (!bases) return bases.error();
+  bases_ = std::move(bases.value());
   auto paths = PathService::create(bases_, options_.identifier);
   if (!paths) return paths.error();
 
   // Persistent web data under the application's own data and cache
   // directories.
+  const std::string data = paths->directory(DirectoryKind::AppData).value();
+  const std::string cache = paths->directory(DirectoryKind::AppCache).value();
   dataManager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", paths->directory(DirectoryKind::AppData).c_str(), "base-cache-directory",
-      paths->directory(DirectoryKind::AppCache).c_str(), nullptr));
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
   context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(dataManager_.get()));
 
   webkit_web_context_register_uri_scheme(context_.get(), options_.schemeName.c_str(), serveScheme, this, nullptr);
@@ -246,10 +263,14 @@ std::span<const ResourceFloor> platformResourceFloors() {
   //    27 never paints and 28 always does; on sixteen 44 and 46 now and
   //    then fail to create a thread, 48 always works. The user's other
   //    processes count too.
-  //  - address space: the script engine reserves its regions when the
-  //    first web view is made; up to 5,680 MiB it aborts, up to 5,744 MiB
-  //    now and then (about 1 start in 30), from 5,760 MiB never, on one
-  //    processor as on sixteen.
+  //  - address space: the script engine reserves its regions as the web
+  //    context is made, and aborts when they do not fit. Measured as the
+  //    first toolkit program on a new X server, the case that maps the most
+  //    (see preferSoftwarePaintingWithoutGpu), on two processors and on
+  //    fifteen: at 5,664 and 5,680 MiB most starts abort, from 5,696 MiB
+  //    none of 80. The floor keeps 64 MiB more, what one of the engine's
+  //    threads reserves for its allocator's arena as it first allocates,
+  //    and held for 100 starts at it (tests/e2e/test_floor_soak.py).
   static constexpr ResourceFloor kFloors[] = {
       {.resource = RLIMIT_NOFILE, .name = "open files (RLIMIT_NOFILE, ulimit -n)", .minimum = 21},
       {.resource = RLIMIT_NPROC,

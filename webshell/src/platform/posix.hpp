@@ -27,6 +27,10 @@ void nameCurrentThread(const char* name);
 // system has one); at least 1.
 unsigned usableProcessors();
 
+// Hands the memory that the allocator holds free back to the system. Best
+// effort, and it takes a while: for after letting go of much at once.
+void returnFreeMemory();
+
 // Fills the buffer from the system's random source. Returns 0 or an errno
 // value.
 int fillRandom(void* buffer, std::size_t size);

@@ -1,6 +1,7 @@
 // Linux forms of the calls in posix.hpp.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/random.h>
@@ -37,6 +38,14 @@ unsigned usableProcessors() {
   }
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+void returnFreeMemory() {
+  // glibc keeps what is freed below the top of a heap, however much it is,
+  // and some of the rest, for the next allocations.
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
 }
 
 int fillRandom(void* buffer, std::size_t size) {

@@ -53,6 +53,10 @@ unsigned usableProcessors() {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
+// The system's allocator gives the pages of large blocks back as they are
+// freed, and the rest under memory pressure.
+void returnFreeMemory() {}
+
 int fillRandom(void* buffer, std::size_t size) {
   // getentropy takes at most 256 bytes a call.
   constexpr std::size_t kMaxCall = 256;

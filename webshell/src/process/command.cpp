@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/launch_environment.hpp"
@@ -181,6 +182,12 @@ Terminated reap(ChildState& child) {
   } while (rc != 0 && errno == EINTR);
 
   std::lock_guard lock(child.reapMutex);
+  if (child.group == ProcessGroup::Own) {
+    // While the child is a zombie its pid names its group and nothing else:
+    // what it left running there goes with it.
+    ::kill(-child.pid, SIGKILL);
+    giveBackGroupSlot(child.slot);
+  }
   int status = 0;
   pid_t done;
   do {
@@ -223,8 +230,7 @@ class SpawnSetup {
   int prepare(const Command& command, int stdinRead, int stdoutWrite, int stderrWrite) {
     if (!attrOk_ || !actionsOk_) return ENOMEM;
     // The application ignores SIGPIPE, and ignored signals survive exec:
-    // put it back to its default, and start with nothing blocked. No
-    // POSIX_SPAWN_SETPGROUP: the child stays in our process group.
+    // put it back to its default, and start with nothing blocked.
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
@@ -232,7 +238,14 @@ class SpawnSetup {
     sigemptyset(&mask);
     if (int rc = ::posix_spawnattr_setsigdefault(&attr_, &defaults)) return rc;
     if (int rc = ::posix_spawnattr_setsigmask(&attr_, &mask)) return rc;
-    if (int rc = ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)) return rc;
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (command.group() == ProcessGroup::Own) {
+      // Group 0: a new one, numbered with the child's pid. It is made before
+      // the spawn returns, so a kill of the group never misses the child.
+      if (int rc = ::posix_spawnattr_setpgroup(&attr_, 0)) return rc;
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    if (int rc = ::posix_spawnattr_setflags(&attr_, flags)) return rc;
 
     if (const auto& dir = command.directory()) {
       if (int rc = ::posix_spawn_file_actions_addchdir_np(&actions_, dir->c_str())) return rc;
@@ -279,6 +292,12 @@ Command& Command::endGrace(std::chrono::milliseconds grace) & {
 }
 Command&& Command::endGrace(std::chrono::milliseconds grace) && { return std::move(endGrace(grace)); }
 
+Command& Command::processGroup(ProcessGroup group) & {
+  group_ = group;
+  return *this;
+}
+Command&& Command::processGroup(ProcessGroup group) && { return std::move(processGroup(group)); }
+
 Command& Command::currentDir(std::string directory) & {
   cwd_ = std::move(directory);
   return *this;
@@ -315,7 +334,24 @@ Result<Child> startInto(const Command& command, std::shared_ptr<EventTarget> cha
 
   auto child = std::make_shared<ChildState>();
   auto pump = std::make_shared<Pump>();
+  // Only our end: the child's is another open file of the same pipe.
+  if (::fcntl(in->write.get(), F_SETFL, ::fcntl(in->write.get(), F_GETFL) | O_NONBLOCK) != 0) {
+    return Error{"failed to create a pipe: " + systemError(errno)};
+  }
   child->stdinWrite = std::move(in->write);
+  child->stop = stopRead;
+  child->group = command.group();
+  if (child->group == ProcessGroup::Own) {
+    child->slot = takeGroupSlot();
+    if (!child->slot) return Error{"failed to start \"" + command.program() + "\": " + systemError(ENOMEM)};
+  }
+  // Whatever stops the start from here gives the place back.
+  struct SlotGuard {
+    GroupSlot* slot;
+    ~SlotGuard() {
+      if (slot) giveBackGroupSlot(slot);
+    }
+  } slotGuard{child->slot};
 
   // Every thread is created before the child exists, so that a refused
   // thread leaves nothing behind: no child, and no output nobody reads.
@@ -353,6 +389,8 @@ Result<Child> startInto(const Command& command, std::shared_ptr<EventTarget> cha
     }
     channel->push(ended);
     channel->close();
+    // Ends a write that waits for room the child will never make.
+    if (stopWrite) stopWrite->reset();
   });
   if (!waiter.ok()) return waiter.error();
 
@@ -379,6 +417,7 @@ Result<Child> startInto(const Command& command, std::shared_ptr<EventTarget> cha
     pump->setStart(Pump::Start::Failed);
     return Error{startErrorMessage(command, rc)};
   }
+  if (child->slot) setGroupSlot(std::exchange(slotGuard.slot, nullptr), pid);
   pump->setStart(Pump::Start::Started);
   return Child(child);
 }

@@ -119,8 +119,21 @@ class SinkTarget final : public EventTarget {
   std::atomic<bool> wanted_{true};
 };
 
+// A place in the list of running children that lead their own process
+// groups, which killOwnGroups walks from a signal handler: places are made
+// once and never freed, only taken and given back.
+struct GroupSlot;
+// A free place, marked taken; nullptr when none can be made.
+GroupSlot* takeGroupSlot() noexcept;
+// The group that killOwnGroups kills from now on.
+void setGroupSlot(GroupSlot* slot, pid_t group) noexcept;
+void giveBackGroupSlot(GroupSlot* slot) noexcept;
+
 struct ChildState {
   pid_t pid = -1;
+  ProcessGroup group = ProcessGroup::Shared;
+  // For an Own child, from its start until it is reaped.
+  GroupSlot* slot = nullptr;
   std::mutex reapMutex;
   // Set, under reapMutex, in the same step as the reap, so kill() can never
   // reach a process that has taken over the pid.
@@ -128,7 +141,10 @@ struct ChildState {
   // Its own lock: a write blocked on a child that does not read must not
   // hold up the reap or a kill.
   std::mutex stdinMutex;
-  UniqueFd stdinWrite;
+  UniqueFd stdinWrite;  // non-blocking: a write waits in poll, so that stop can end the wait
+  // The read end of the pipe that tells the readers to stop (see
+  // Command::endGrace), shared with them; null without a grace.
+  std::shared_ptr<UniqueFd> stop;
 };
 
 // Runs work on a detached thread (spawnDetached), with an error that

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "process/shell_operations.hpp"
+#include "webshell/fatal.hpp"
 #include "webshell/shell.hpp"
 
 // Compiled in from webshell/js/shell_links.js: statements that expect
@@ -18,6 +19,11 @@ Result<void> ShellFacility::initialize(const AppHandle& app, const nlohmann::jso
   if (!parsed.ok()) return parsed.error();
   auto state = std::make_shared<ShellState>(std::move(parsed.value()), launcher_);
   if (!app.manage<ShellState>(std::move(state))) return Error{"the shell facility's state is registered already"};
+  // Web content's children lead groups of their own, which the terminal's
+  // Ctrl+C does not reach, nor the end of a fatal report: both take them
+  // along as the exit does.
+  process::killOwnGroupsOnEndingSignals();
+  setFatalCleanup(process::killOwnGroups);
   return success();
 }
 
@@ -41,6 +47,10 @@ std::optional<OperationGroup> ShellFacility::operations() const {
     invokeShellOperation(**shell, host, call, reply);
   };
   return group;
+}
+
+void ShellFacility::onPageGone(const AppHandle& app, const std::string& webviewLabel) {
+  if (auto shell = app.state<ShellState>(); shell.ok()) (*shell)->stopChildrenOf(webviewLabel);
 }
 
 void ShellFacility::onExit(const AppHandle& app) {

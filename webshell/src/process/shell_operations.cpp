@@ -40,7 +40,8 @@ Result<process::Command> scopedCommand(const ShellState& shell, const Invocation
   if (!line.ok()) return line.error();
   process::Command command = shell.command(line->program).args(std::move(line->args));
   if (line->cwd) command.currentDir(*line->cwd);
-  command.endGrace(kWebChildEndGrace);
+  // In a group of its own, so that stopping it stops all it started.
+  command.endGrace(kWebChildEndGrace).processGroup(process::ProcessGroup::Own);
   return command;
 }
 

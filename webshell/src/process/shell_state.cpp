@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/posix.hpp"
 #include "process/internal.hpp"
 #include "webshell/shell.hpp"
 
@@ -27,6 +28,9 @@ struct ShellState::Tracked {
 
 namespace {
 using Done = std::function<void(Result<void>)>;
+// What a gone page's children must have left unwritten for the memory to be
+// worth handing back at once.
+constexpr std::size_t kReturnAfterDropping = std::size_t{1} << 20;
 }  // namespace
 
 ShellState::ShellState(ShellSettings settings, UriLauncher launcher)
@@ -128,6 +132,23 @@ void ShellState::writeStdin(pid_t pid, std::string_view owner, std::string bytes
   }
 }
 
+std::size_t ShellState::stop(Tracked& tracked) {
+  // A child that has ended already refuses the kill; nothing to do then.
+  (void)tracked.child->kill();
+  // What waits for its input goes now; a write under way ends with the
+  // child, which was reading it.
+  std::deque<std::pair<std::string, Done>> dropped;
+  std::size_t bytes = 0;
+  {
+    std::lock_guard lock(tracked.inputMutex);
+    dropped.swap(tracked.input);
+    bytes = std::exchange(tracked.pendingBytes, 0);
+  }
+  const Error gone{"child " + std::to_string(tracked.child->pid()) + " was stopped before this was written"};
+  for (auto& [unused, done] : dropped) done(gone);
+  return bytes;
+}
+
 Result<void> ShellState::kill(pid_t pid, std::string_view owner) {
   std::shared_ptr<Tracked> tracked;
   {
@@ -137,7 +158,29 @@ Result<void> ShellState::kill(pid_t pid, std::string_view owner) {
     tracked = std::move(it->second);
     webChildren_.erase(it);
   }
-  return tracked->child->kill();
+  auto killed = tracked->child->kill();
+  stop(*tracked);
+  return killed;
+}
+
+void ShellState::stopChildrenOf(std::string_view owner) {
+  std::vector<std::shared_ptr<Tracked>> children;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = webChildren_.begin(); it != webChildren_.end();) {
+      if (it->second->owner == owner) {
+        children.push_back(std::move(it->second));
+        it = webChildren_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::size_t dropped = 0;
+  for (auto& tracked : children) dropped += stop(*tracked);
+  // Up to 16 MiB a child that nothing will use again: the allocator would
+  // keep most of it from the system for good.
+  if (dropped >= kReturnAfterDropping) platform::returnFreeMemory();
 }
 
 std::vector<pid_t> ShellState::trackedPids() const {
@@ -153,8 +196,7 @@ void ShellState::stopTracked() {
     std::lock_guard lock(mutex_);
     children.swap(webChildren_);
   }
-  // A child that has ended already refuses the kill; nothing to do then.
-  for (auto& [pid, tracked] : children) (void)tracked->child->kill();
+  for (auto& [pid, tracked] : children) stop(*tracked);
 }
 
 }  // namespace webshell

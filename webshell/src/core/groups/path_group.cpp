@@ -207,9 +207,10 @@ Result<json> resolveDirectory(const PathParts& p, const Invocation& inv) {
   }
   auto paths = PathService::create(p.runtime.baseDirectories(), p.identifier);
   if (!paths) return paths.error();
-  const std::string& directory = paths->directory(*kind);
-  if (inside.empty() || inside == ".") return json(directory);
-  return json(directory.ends_with('/') ? directory + inside : directory + "/" + inside);
+  const auto directory = paths->directory(*kind);
+  if (!directory) return Error{"Command path:resolve_directory: the user has no home directory"};
+  if (inside.empty() || inside == ".") return json(*directory);
+  return json(directory->ends_with('/') ? *directory + inside : *directory + "/" + inside);
 }
 
 Result<json> resolve(const PathParts& /*p*/, const Invocation& inv) {
