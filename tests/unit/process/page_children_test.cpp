@@ -199,11 +199,9 @@ TEST_F(PageChildren, AllAPageStartedEndsWithTheChildThatStartedIt) {
     std::string label;
     std::function<void(pid_t child)> end;
   };
+  const auto killByThePage = [&](pid_t child) { EXPECT_TRUE(answered(shell("kill", {{"pid", child}}))); };
   const std::vector<Case> cases = {
-      {"the page kills the child", "main",
-       [&](pid_t child) {
-         EXPECT_TRUE(answered(shell("kill", {{"pid", child}})));
-       }},
+      {"the page kills the child", "main", killByThePage},
       {"another document commits", "main", [&](pid_t) { commit("main"); }},
       {"the window closes", "second", [&](pid_t) { runtime->options.callbacks.onWindowDestroyed("second"); }},
       // Last: the application is done then.

@@ -69,12 +69,12 @@ void killOwnGroupsThenEnd(int signal) {
 
 void killOwnGroupsOnEndingSignals() {
   for (int signal : kEndingSignals) {
-    struct sigaction current {};
+    struct sigaction current = {};
     if (::sigaction(signal, nullptr, &current) != 0) continue;
     // An ignored signal stays ignored (nohup, a background job), and a
     // handler of someone else's stays theirs.
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = killOwnGroupsThenEnd;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
