@@ -22,7 +22,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FORMULAE = ["cmake", "ninja", "pkgconf", "pcre2", "nlohmann-json", "libpng", "googletest", "python", "node"]
+FORMULAE = ["cmake", "ninja", "pkgconf", "pcre2", "nlohmann-json", "simdjson", "rapidjson", "libpng", "googletest",
+            "python", "node"]
 BRIDGE_CASES = [
     "refusals_have_the_exact_texts_and_the_title_stays",
     "a_wrong_key_gets_no_answer_and_one_stderr_line_each",

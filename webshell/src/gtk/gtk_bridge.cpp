@@ -22,9 +22,21 @@ void deleteTarget(gpointer data, GClosure* /*closure*/) { delete static_cast<Bri
 std::string messageText(JSCValue* value) {
   // The bridge script posts text. Anything else cannot carry the key; its
   // JSON form is what the core then drops.
-  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-  std::string out = text ? text : "";
-  g_free(text);
+  if (!jsc_value_is_string(value)) {
+    char* json = jsc_value_to_json(value, 0);
+    std::string out = json ? json : "";
+    g_free(json);
+    return out;
+  }
+  // Counted, so that a NUL in the text is read as part of it, and with room
+  // after it for the core to read it in place.
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(bytes ? g_bytes_get_data(bytes, &size) : nullptr);
+  std::string out;
+  out.reserve(size + kBridgeBodyPadding);
+  if (data) out.assign(data, size);
+  if (bytes) g_bytes_unref(bytes);
   return out;
 }
 

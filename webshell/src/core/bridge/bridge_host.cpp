@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "core/bridge/scripts.hpp"
 #include "core/state/channels.hpp"
@@ -34,12 +36,58 @@ std::vector<OperationGroup> mergeGroups(std::vector<OperationGroup> in) {
   return out;
 }
 
-// Delivers exactly one answer on the main thread, whichever thread answers.
-std::function<void(BridgeReply)> onceOnMainThread(const AppHandle& app, BridgeResponder respond) {
+}  // namespace
+
+class BridgeHost::Waiting {
+ public:
+  // Counts a message's bytes against its web view until released.
+  class Hold {
+   public:
+    Hold(std::shared_ptr<Waiting> waiting, std::string label, std::size_t bytes)
+        : waiting_(std::move(waiting)), label_(std::move(label)), bytes_(bytes) {
+      std::lock_guard lock(waiting_->mutex_);
+      waiting_->bytes_[label_] += bytes_;
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() { release(); }
+    void release() {
+      if (released_.exchange(true)) return;
+      std::lock_guard lock(waiting_->mutex_);
+      auto it = waiting_->bytes_.find(label_);
+      if (it != waiting_->bytes_.end() && (it->second -= bytes_) == 0) waiting_->bytes_.erase(it);
+    }
+
+   private:
+    std::shared_ptr<Waiting> waiting_;
+    std::string label_;
+    std::size_t bytes_;
+    std::atomic<bool> released_{false};
+  };
+
+  [[nodiscard]] std::size_t bytes(std::string_view label) const {
+    std::lock_guard lock(mutex_);
+    auto it = bytes_.find(label);
+    return it == bytes_.end() ? 0 : it->second;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::size_t, std::less<>> bytes_;
+};
+
+namespace {
+
+// Delivers exactly one answer on the main thread, whichever thread answers;
+// the message's bytes stop counting as waiting once it is answered, or once
+// the request is let go of unanswered.
+std::function<void(BridgeReply)> onceOnMainThread(const AppHandle& app, BridgeResponder respond,
+                                                  std::shared_ptr<BridgeHost::Waiting::Hold> hold) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
   auto shared = std::make_shared<BridgeResponder>(std::move(respond));
-  return [app, answered, shared](BridgeReply answer) {
+  return [app, answered, shared, hold = std::move(hold)](BridgeReply answer) {
     if (answered->exchange(true)) return;
+    hold->release();
     if (app.onMainThread()) {
       (*shared)(std::move(answer));
     } else {
@@ -93,7 +141,11 @@ BridgeHost::BridgeHost(Options options, BridgeKey key)
       groups_(mergeGroups(std::move(options.groups))),
       appCommands_(std::move(options.appCommands)),
       logLine_(options.logLine ? std::move(options.logLine) : writeStderrLine),
-      key_(std::move(key)) {}
+      key_(std::move(key)),
+      limits_(options.limits),
+      waiting_(std::make_shared<Waiting>()) {}
+
+std::size_t BridgeHost::unansweredBytes(std::string_view webviewLabel) const { return waiting_->bytes(webviewLabel); }
 
 std::vector<std::string> BridgeHost::initScripts() const {
   // The settings go in as a JSON literal, never spliced into code.
@@ -143,14 +195,19 @@ void BridgeHost::drop(BridgeResponder respond) {
 }
 
 void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, BridgeResponder respond) {
-  BridgeOutcome outcome =
-      decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_, .key = key_, .originRules = originRules_}, message);
+  BridgeOutcome outcome = decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_,
+                                                                   .key = key_,
+                                                                   .originRules = originRules_,
+                                                                   .limits = limits_,
+                                                                   .unansweredBytes = unansweredBytes(message.webviewLabel)},
+                                              message);
 
   if (std::holds_alternative<DropRequest>(outcome)) {
     drop(std::move(respond));
     return;
   }
-  auto answer = onceOnMainThread(app, std::move(respond));
+  auto answer = onceOnMainThread(app, std::move(respond),
+                                 std::make_shared<Waiting::Hold>(waiting_, message.webviewLabel, message.body.size()));
   if (auto* collect = std::get_if<CollectChannel>(&outcome)) {
     channels_->fetchText(collect->channelId, message.webviewLabel, collect->wait, asText(std::move(answer)));
     return;

@@ -42,6 +42,7 @@ class BridgeHost {
     OperationHandler appCommands;                        // none: every command is not found
     std::function<void(std::string_view line)> logLine;  // none: standard error
     std::optional<BridgeKey> key;                        // none: a new one from the random source
+    BridgeLimits limits;
   };
 
   static Result<std::unique_ptr<BridgeHost>> create(Options options);
@@ -57,6 +58,13 @@ class BridgeHost {
   void handle(const AppHandle& app, const BridgeMessage& message, BridgeResponder respond);
 
   [[nodiscard]] std::size_t unansweredCount() const { return unanswered_.size(); }
+  // The bytes of the web view's messages that were read and wait for their
+  // answers (the budget of BridgeLimits::unansweredBytes).
+  [[nodiscard]] std::size_t unansweredBytes(std::string_view webviewLabel) const;
+
+  // What the web views' waiting messages hold, counted until each is
+  // answered or let go of, on whichever thread that happens.
+  class Waiting;
 
  private:
   BridgeHost(Options options, BridgeKey key);
@@ -74,7 +82,9 @@ class BridgeHost {
   OperationHandler appCommands_;
   std::function<void(std::string_view)> logLine_;
   BridgeKey key_;
+  BridgeLimits limits_;
   std::deque<BridgeResponder> unanswered_;
+  std::shared_ptr<Waiting> waiting_;
 };
 
 }  // namespace webshell
