@@ -5,13 +5,16 @@ against a floor that does the same job with WebKitGTK's bare API.
   private scheme  the page fetches an asset of 1 KiB, 1 MiB and 32 MiB, and
                   100 of the small one at once; the floor's scheme handler
                   answers from static memory
-  bridge          round trip of a message of 100 B, 64 KiB and 1 MiB (the
-                  bridge's limit), and messages per second at 1 KiB with 64 in
-                  flight; the floor is a script message echo with reply.
-                  The same rows again against the echo made to read each
-                  message into the process and answer with a new string that
-                  the page parses: what the engine's API costs any bridge
-                  that reads its messages, before any decoding
+  bridge          round trip of a message of 100 B, 64 KiB, 1 MiB and 16 MiB
+                  of ASCII, of 1 MiB a quarter of whose characters are
+                  escaped or not ASCII, and of 1 MiB of small objects;
+                  messages per second at 1 KiB one at a time and with 64 in
+                  flight. The floor is a script message echo with reply made
+                  to read each message into the process and answer with a
+                  new string that the page parses: the least any bridge
+                  that reads its messages does through the engine's API.
+                  The same rows again against the bare echo, which reads
+                  nothing, as the engine's limit
   events          one emit from the process to 1, 16 and 256 listeners of the
                   page, each on a channel of its own: time from the emit to
                   the page's word that the last one has it, and the PSS of the
@@ -57,16 +60,19 @@ BRIDGE_ROWS = [
     ("round trip 100 B", "echo_100b_ms", "ms", False),
     ("round trip 64 KiB", "echo_64k_ms", "ms", False),
     ("round trip 1 MiB", "echo_1m_ms", "ms", False),
-    ("messages/s at 1 KiB", "echo_1k_per_s", "/s", True),
+    ("round trip 16 MiB", "echo_16m_ms", "ms", False),
+    ("round trip 1 MiB, 1/4 escaped or not ASCII", "echo_1m_escaped_ms", "ms", False),
+    ("round trip 1 MiB of small objects", "echo_1m_objects_ms", "ms", False),
+    ("messages/s at 1 KiB, one at a time", "echo_1k_serial_per_s", "/s", True),
+    ("messages/s at 1 KiB, 64 in flight", "echo_1k_per_s", "/s", True),
 ]
 ROWS = [
     ("private scheme", "fetch 1 KiB", ("scheme", "fetch_1k_ms"), "ms", False),
     ("private scheme", "fetch 1 MiB", ("scheme", "fetch_1m_ms"), "ms", False),
     ("private scheme", "fetch 32 MiB", ("scheme", "fetch_32m_ms"), "ms", False),
     ("private scheme", "100 x 1 KiB at once", ("scheme", "fetch_1k_x100_ms"), "ms", False),
-] + [("bridge", label, ("bridge", key), unit, rate) for label, key, unit, rate in BRIDGE_ROWS
-     ] + [("bridge, floor reading", label, ("bridge", key, "bridge_read"), unit, rate)
-          for label, key, unit, rate in BRIDGE_ROWS
+] + [("bridge", label, ("bridge", key, "bridge_read"), unit, rate) for label, key, unit, rate in BRIDGE_ROWS
+     ] + [("bridge vs bare echo", label, ("bridge", key), unit, rate) for label, key, unit, rate in BRIDGE_ROWS
 ] + [r for n in LISTENERS for r in (
     ("events", f"{n} listener{'s' if n > 1 else ''}: last delivery", (f"events{n}", "deliver_ms"), "ms", False),
     ("events", f"{n} listener{'s' if n > 1 else ''}: PSS of the tree", (f"events{n}", "pss_mib"), "MiB", False))]

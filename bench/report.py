@@ -210,7 +210,7 @@ def build_table(results, build):
     rows = curve_rows(results["curves"].json_path)
     if rows:
         for curve, size, ours, floor, ratio, _ in rows:
-            if curve == "bridge, floor reading":  # what the engine leaves a bridge that reads: no target
+            if curve == "bridge vs bare echo":  # the engine's limit, which no bridge that reads can meet
                 t.add(f"{curve}: {size}", ours, floor, ratio, "", None)
             else:
                 t.add(f"{curve}: {size}", ours, floor, ratio, "<= 1.10", float(ratio) <= 1.10)

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -89,7 +90,9 @@ int main(int argc, char** argv) {
   builder
       .command("curves_hello",
                [job](const webshell::AppHandle&, const webshell::Invocation&, webshell::Reply reply) {
-                 reply(json{{"mode", job.mode}, {"listeners", job.listeners}, {"emits", job.emits}});
+                 const char* only = std::getenv("CURVES_CASES");
+                 reply(json{
+                     {"mode", job.mode}, {"listeners", job.listeners}, {"emits", job.emits}, {"only", only ? only : ""}});
                })
       .command("curves_echo", [](const webshell::AppHandle&, const webshell::Invocation& inv,
                                  webshell::Reply reply) { reply(inv.arguments); })

@@ -110,8 +110,8 @@ RuntimeCallbacks callbacksFor(const std::shared_ptr<AppState>& state) {
         return resolveAssetRequest(raw->context().webAssets, raw->root(), address);
       },
       .onBridgeMessage =
-          [weak](const BridgeMessage& message, BridgeResponder respond) {
-            if (auto s = weak.lock()) s->bridge().handle(s->handle(), message, std::move(respond));
+          [weak](BridgeMessage message, BridgeResponder respond) {
+            if (auto s = weak.lock()) s->bridge().handle(s->handle(), std::move(message), std::move(respond));
           },
       .onWebProcessTerminated =
           [weak](const std::string& label, WebProcessEnd reason) {

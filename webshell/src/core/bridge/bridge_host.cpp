@@ -194,7 +194,7 @@ void BridgeHost::drop(BridgeResponder respond) {
   if (unanswered_.size() > kMaxUnanswered) unanswered_.pop_front();
 }
 
-void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, BridgeResponder respond) {
+void BridgeHost::handle(const AppHandle& app, BridgeMessage message, BridgeResponder respond) {
   BridgeOutcome outcome = decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_,
                                                                    .key = key_,
                                                                    .originRules = originRules_,
@@ -208,6 +208,8 @@ void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, Brid
   }
   auto answer = onceOnMainThread(app, std::move(respond),
                                  std::make_shared<Waiting::Hold>(waiting_, message.webviewLabel, message.body.size()));
+  // The text is decoded: a large one need not stay while its handler runs.
+  std::string().swap(message.body);
   if (auto* collect = std::get_if<CollectChannel>(&outcome)) {
     channels_->fetchText(collect->channelId, message.webviewLabel, collect->wait, asText(std::move(answer)));
     return;

@@ -54,8 +54,9 @@ class BridgeHost {
   [[nodiscard]] std::vector<std::string> initScripts() const;
 
   // Main thread. Calls respond exactly once, now or later, unless the
-  // request is dropped; replies from other threads are posted back.
-  void handle(const AppHandle& app, const BridgeMessage& message, BridgeResponder respond);
+  // request is dropped; replies from other threads are posted back. The
+  // message's text is let go of once it is decoded.
+  void handle(const AppHandle& app, BridgeMessage message, BridgeResponder respond);
 
   [[nodiscard]] std::size_t unansweredCount() const { return unanswered_.size(); }
   // The bytes of the web view's messages that were read and wait for their

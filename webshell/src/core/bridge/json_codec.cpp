@@ -1,5 +1,6 @@
 #include "core/bridge/json_codec.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,15 +16,74 @@
 namespace rapidjson {
 using SizeType = std::size_t;
 }
-// Its writer copies runs of plain text sixteen bytes at a time with SSE2,
-// which every x86-64 processor has (see lateControls for what that scan
-// misses).
-#if defined(__x86_64__) || defined(_M_X64)
-#define RAPIDJSON_SSE2
-#endif
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <simdjson.h>
+
+namespace webshell::json_codec {
+
+// The writer's output stream: straight into the text that is returned.
+class TextOut {
+ public:
+  using Ch = char;
+  explicit TextOut(std::string& text) : text_(text) {}
+  void Put(char c) { text_.push_back(c); }
+  void Flush() {}
+  // A long run gets room for what follows it too, so that the closing quote
+  // does not double a text that is all one string.
+  void append(const char* from, std::size_t n) {
+    if (text_.capacity() - text_.size() < n) text_.reserve(text_.size() + n + n / 16 + 64);
+    text_.append(from, n);
+  }
+
+ private:
+  std::string& text_;
+};
+// What RapidJSON's writer asks of a stream beyond Put, found by lookup in
+// the stream's namespace.
+inline void PutReserve(TextOut& /*out*/, std::size_t /*count*/) {}
+inline void PutUnsafe(TextOut& out, char c) { out.Put(c); }
+
+// Where the run of a string's bytes that JSON writes as they are ends: at the
+// first control character, quote or backslash. Eight bytes at a time: a
+// byte's top bit in `hits` is set for the first such byte of a word (later
+// ones may be set wrongly by the borrow, and are never looked at).
+const char* plainRunEnd(const char* from, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto zeroBytes = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  for (; end - from >= 8; from += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, from, sizeof w);
+    const std::uint64_t hits = ((w - kOnes * 0x20) & ~w & kHighs) | zeroBytes(w ^ (kOnes * '"')) |
+                               zeroBytes(w ^ (kOnes * '\\'));
+    if (hits) break;
+  }
+  for (; from != end; ++from) {
+    const auto c = static_cast<unsigned char>(*from);
+    if (c < 0x20 || c == '"' || c == '\\') return from;
+  }
+  return end;
+}
+
+}  // namespace webshell::json_codec
+
+namespace rapidjson {
+
+// RapidJSON copies a string a character at a time but for its SIMD scan,
+// which 1.1.0 has only for its own string buffer, only on x86, and which
+// lets the control characters 0x1A to 0x1F through unescaped. Here a run of
+// plain bytes is copied in one go; the writer escapes the byte that ends it.
+// The text is UTF-8 already (checked before it is written).
+template <>
+inline bool Writer<webshell::json_codec::TextOut>::ScanWriteUnescapedString(StringStream& is, size_t length) {
+  const char* end = is.head_ + length;
+  const char* stop = webshell::json_codec::plainRunEnd(is.src_, end);
+  os_->append(is.src_, static_cast<std::size_t>(stop - is.src_));
+  is.src_ = stop;
+  return stop != end;
+}
+
+}  // namespace rapidjson
 
 namespace webshell::json_codec {
 namespace {
@@ -34,9 +94,20 @@ using nlohmann::json;
 
 // ---- Reading: simdjson first -------------------------------------------------
 
-// Texts up to this size reuse one parser; its buffers grow with the largest
-// text it read and stay, so a larger text gets a parser of its own.
-constexpr std::size_t kReusedParserBytes = std::size_t{1} << 20;
+// One parser a thread, reused: its buffers are allocated and first written
+// once, not for every text. They grow to fit the largest text; a text no
+// larger than this after a larger one gets a new parser of this size again,
+// so that one large message does not keep its memory for good.
+constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+
+simdjson::dom::parser* parserFor(std::size_t size, std::size_t depth) {
+  thread_local std::unique_ptr<simdjson::dom::parser> parser;
+  if (!parser || parser->max_depth() != depth || (size <= kKeptCapacity && parser->capacity() > kKeptCapacity)) {
+    parser = std::make_unique<simdjson::dom::parser>();
+    if (parser->allocate(std::max(size, kKeptCapacity / 16), depth)) parser.reset();
+  }
+  return parser.get();
+}
 
 // What simdjson refuses goes to nlohmann, which takes a few texts simdjson
 // does not (a byte-order mark, integers beyond 64 bits) and says why for the
@@ -137,25 +208,12 @@ bool mayHoldMinusZero(std::string_view text) {
 }
 
 std::optional<json> readFast(ReadInput in, std::size_t maxDepth) {
-  // One level more than the limit, so that simdjson stops a deep text early
+  // Two levels more than the limit, so that simdjson stops a deep text early
   // and never one within it (its count includes the value inside the deepest
   // container); the builder holds the limit exactly.
   const std::size_t depth = maxDepth + 2;
-  thread_local std::unique_ptr<simdjson::dom::parser> reused;
-  std::unique_ptr<simdjson::dom::parser> own;
-  simdjson::dom::parser* parser = nullptr;
-  if (in.text.size() <= kReusedParserBytes) {
-    if (!reused) {
-      reused = std::make_unique<simdjson::dom::parser>();
-      if (reused->allocate(kReusedParserBytes / 16, depth)) reused.reset();
-    }
-    parser = reused.get();
-  }
-  if (!parser) {
-    own = std::make_unique<simdjson::dom::parser>();
-    if (own->allocate(in.text.size(), depth)) return std::nullopt;
-    parser = own.get();
-  }
+  simdjson::dom::parser* parser = parserFor(in.text.size(), depth);
+  if (!parser) return std::nullopt;
   simdjson::dom::element root;
   const bool inPlace = in.readableAfter >= kReadPadding;
   if (parser->parse(in.text.data(), in.text.size(), !inPlace).get(root)) return std::nullopt;
@@ -329,24 +387,6 @@ Result<json> readSlow(std::string_view text, std::size_t maxDepth) {
 
 // ---- Writing ------------------------------------------------------------------
 
-// RapidJSON 1.1.0's SIMD scan of a string (SSE2 and SSE4.2 alike) lets the
-// control characters 0x1A to 0x1F through unescaped; its scalar writer,
-// which a writer that checks the encoding uses, escapes them. No early exit,
-// so the loop is vectorised.
-bool lateControls(std::string_view text) {
-#ifdef RAPIDJSON_SSE2
-  unsigned char any = 0;
-  for (unsigned char c : text) any |= static_cast<unsigned char>(c - 0x1A) < 6 ? 1 : 0;
-  return any != 0;
-#else
-  (void)text;
-  return false;
-#endif
-}
-
-using ScalarWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                       rapidjson::CrtAllocator, rapidjson::kWriteValidateEncodingFlag>;
-
 template <typename Writer>
 class TextWriter {
  public:
@@ -406,11 +446,6 @@ class TextWriter {
     if (!simdjson::validate_utf8(text.data(), text.size())) {
       const std::string replaced = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
       writer_.RawValue(replaced.data(), replaced.size(), rapidjson::kStringType);
-    } else if (lateControls(text)) {
-      scratch_.Clear();
-      ScalarWriter scalar(scratch_);
-      scalar.String(text.data(), text.size());
-      writer_.RawValue(scratch_.GetString(), scratch_.GetSize(), rapidjson::kStringType);
     } else {
       writer_.String(text.data(), text.size());
     }
@@ -432,7 +467,6 @@ class TextWriter {
   }
 
   Writer& writer_;
-  rapidjson::StringBuffer scratch_;
 };
 
 }  // namespace
@@ -443,20 +477,22 @@ Result<json> read(ReadInput input, std::size_t maxDepth) {
 }
 
 std::string write(const json& value) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  std::string text;
+  TextOut out(text);
+  rapidjson::Writer<TextOut> writer(out);
   TextWriter(writer).put(value);
-  return {buffer.GetString(), buffer.GetSize()};
+  return text;
 }
 
 std::string writeAsciiString(std::string_view text) {
   if (!simdjson::validate_utf8(text.data(), text.size())) {
     return json(std::string(text)).dump(-1, ' ', true, json::error_handler_t::replace);
   }
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>> writer(buffer);
+  std::string ascii;
+  TextOut out(ascii);
+  rapidjson::Writer<TextOut, rapidjson::UTF8<>, rapidjson::ASCII<>> writer(out);
   writer.String(text.data(), text.size());
-  return {buffer.GetString(), buffer.GetSize()};
+  return ascii;
 }
 
 }  // namespace webshell::json_codec
