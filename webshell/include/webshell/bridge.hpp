@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -179,12 +180,41 @@ struct SubFrame {
   std::uint16_t originPort = 0;
 };
 
+// A message's text as the platform handed it over: a string of its own, or
+// bytes the platform made, held as they are (a large message is not copied
+// on its way in).
+class BridgeText {
+ public:
+  BridgeText() = default;
+  BridgeText(std::string text) : own_(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  BridgeText(const char* text) : own_(text) {}             // NOLINT(google-explicit-constructor)
+  // The bytes stay valid while `owner` lives; the text keeps it.
+  static BridgeText adopt(std::string_view bytes, std::shared_ptr<const void> owner) {
+    BridgeText t;
+    t.adopted_ = bytes;
+    t.owner_ = std::move(owner);
+    return t;
+  }
+
+  [[nodiscard]] std::string_view view() const { return owner_ ? adopted_ : std::string_view(own_); }
+  operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
+  [[nodiscard]] std::size_t size() const { return view().size(); }
+  // Bytes of the same buffer after the text that may be read.
+  [[nodiscard]] std::size_t readableAfter() const { return owner_ ? 0 : own_.capacity() - own_.size(); }
+  bool operator==(std::string_view other) const { return view() == other; }
+
+ private:
+  std::string own_;
+  std::string_view adopted_;
+  std::shared_ptr<const void> owner_;
+};
+
 // One message as the backend received it, on both sides of the seam.
 struct BridgeMessage {
   std::string windowLabel;
   std::string webviewLabel;
   std::string pageUrl;  // the web view's own record of the page's address, never the page's word
-  std::string body;     // the text as posted
+  BridgeText body;      // the text as posted
   // Set when a frame other than the page's top frame posted it.
   std::optional<SubFrame> subFrame;
 };

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <variant>
 
-#include "core/bridge/json_codec.hpp"
 #include "core/web_process.hpp"
 #include "webshell/assets.hpp"
 #include "webshell/bridge.hpp"
@@ -34,8 +33,6 @@ inline constexpr double kUnboundedLength = std::numeric_limits<double>::infinity
 // request to the platform's own default.
 using BridgeResponder = std::function<void(BridgeReply)>;
 
-inline constexpr std::size_t kBridgeBodyPadding = json_codec::kReadPadding;
-
 struct RuntimeCallbacks {
   // The event loop's first event.
   std::function<void()> onFirstEvent;
@@ -45,9 +42,7 @@ struct RuntimeCallbacks {
   std::function<void(int status)> onExitRequested;
   // A request under the private scheme, by its full address.
   std::function<SchemeResponse(std::string_view address)> onSchemeRequest;
-  // A message from a page over the bridge. Main thread. A body with
-  // kBridgeBodyPadding bytes of capacity after its text is read in place,
-  // without a copy.
+  // A message from a page over the bridge. Main thread.
   std::function<void(BridgeMessage, BridgeResponder)> onBridgeMessage;
   // The process that renders a window's page has ended, for the reason the
   // platform gives. Main thread; the core decides whether to reload.

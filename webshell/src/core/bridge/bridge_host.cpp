@@ -209,7 +209,7 @@ void BridgeHost::handle(const AppHandle& app, BridgeMessage message, BridgeRespo
   auto answer = onceOnMainThread(app, std::move(respond),
                                  std::make_shared<Waiting::Hold>(waiting_, message.webviewLabel, message.body.size()));
   // The text is decoded: a large one need not stay while its handler runs.
-  std::string().swap(message.body);
+  message.body = BridgeText();
   if (auto* collect = std::get_if<CollectChannel>(&outcome)) {
     channels_->fetchText(collect->channelId, message.webviewLabel, collect->wait, asText(std::move(answer)));
     return;

@@ -46,7 +46,7 @@ std::string notFoundText(std::string_view command) {
 
 BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const BridgeMessage& message) {
   // 1. The key, before anything of the message is looked at.
-  std::string_view body = message.body;
+  std::string_view body = message.body.view();
   if (body.size() <= BridgeKey::kTextLength || body[BridgeKey::kTextLength] != '\n' ||
       !in.key.matches(body.substr(0, BridgeKey::kTextLength))) {
     return DropRequest{};
@@ -58,7 +58,7 @@ BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const BridgeMe
     return RefuseRequest{unansweredBytesText(message.webviewLabel, in.limits.unansweredBytes)};
   }
   auto request =
-      decodeBridgeRequestIn(json, message.body.capacity() - message.body.size(), in.limits.messageBytes);
+      decodeBridgeRequestIn(json, message.body.readableAfter(), in.limits.messageBytes);
   if (!request) return RefuseRequest{request.error().message};
 
   // 2. and 3. The origin from the web view's record, then the grants.

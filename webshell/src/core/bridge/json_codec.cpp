@@ -387,6 +387,17 @@ Result<json> readSlow(std::string_view text, std::size_t maxDepth) {
 
 // ---- Writing ------------------------------------------------------------------
 
+// Most strings of an answer are short names and words: ASCII, seen at a
+// glance without a call into simdjson's validator.
+bool isUtf8(std::string_view text) {
+  if (text.size() <= 32) {
+    unsigned char high = 0;
+    for (unsigned char c : text) high |= c;
+    if (high < 0x80) return true;
+  }
+  return simdjson::validate_utf8(text.data(), text.size());
+}
+
 template <typename Writer>
 class TextWriter {
  public:
@@ -443,7 +454,7 @@ class TextWriter {
   // RapidJSON copies the bytes it is given as they are; text that is not
   // UTF-8 is written as nlohmann writes it, with replacement characters.
   void string(const std::string& text) {
-    if (!simdjson::validate_utf8(text.data(), text.size())) {
+    if (!isUtf8(text)) {
       const std::string replaced = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
       writer_.RawValue(replaced.data(), replaced.size(), rapidjson::kStringType);
     } else {
