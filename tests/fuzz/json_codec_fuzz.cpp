@@ -6,6 +6,9 @@
 // both reads give nlohmann's value, kinds of number and all; where it
 // refuses, both refuse.
 //
+// The scan for bytes a string must escape gives the same place whether it
+// goes sixteen bytes at a time or eight.
+//
 // Writing: every value read, and a value made of the input's raw bytes (not
 // always UTF-8) and of a double taken from them, is written; nlohmann reads
 // the text back as it reads back its own writer's text (a signed integer
@@ -121,5 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto text = fuzz::text(data, size);
   checkRead(text);
   checkWrite(text);
+  // The writer's scan for bytes to escape, both ways it is built, from every start.
+  for (std::size_t at = 0; at <= text.size() && at < 64; ++at) {
+    const char* from = text.data() + at;
+    const char* end = text.data() + text.size();
+    FUZZ_CHECK(codec::plainRunEnd(from, end) == codec::plainRunEndByWords(from, end));
+  }
   return 0;
 }

@@ -275,6 +275,8 @@ struct BridgeDecisionInputs {
   BridgeLimits limits{};
   // What the web view's messages read and not yet answered hold already.
   std::size_t unansweredBytes = 0;
+  // The message's origin (messageOrigin's), when the caller has it already.
+  const RequestOrigin* origin = nullptr;
 };
 
 // "too many bytes in unanswered messages for web view <label> (at most <n>)"

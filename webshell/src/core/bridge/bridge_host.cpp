@@ -38,37 +38,28 @@ std::vector<OperationGroup> mergeGroups(std::vector<OperationGroup> in) {
 
 }  // namespace
 
+// The byte counts stay for good, one per web view label, so that a message
+// finds its count without making a string of its label.
 class BridgeHost::Waiting {
  public:
-  // Counts a message's bytes against its web view until released.
-  class Hold {
-   public:
-    Hold(std::shared_ptr<Waiting> waiting, std::string label, std::size_t bytes)
-        : waiting_(std::move(waiting)), label_(std::move(label)), bytes_(bytes) {
-      std::lock_guard lock(waiting_->mutex_);
-      waiting_->bytes_[label_] += bytes_;
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-    ~Hold() { release(); }
-    void release() {
-      if (released_.exchange(true)) return;
-      std::lock_guard lock(waiting_->mutex_);
-      auto it = waiting_->bytes_.find(label_);
-      if (it != waiting_->bytes_.end() && (it->second -= bytes_) == 0) waiting_->bytes_.erase(it);
-    }
-
-   private:
-    std::shared_ptr<Waiting> waiting_;
-    std::string label_;
-    std::size_t bytes_;
-    std::atomic<bool> released_{false};
-  };
-
   [[nodiscard]] std::size_t bytes(std::string_view label) const {
     std::lock_guard lock(mutex_);
     auto it = bytes_.find(label);
     return it == bytes_.end() ? 0 : it->second;
+  }
+  std::size_t* counter(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    auto it = bytes_.find(label);
+    if (it == bytes_.end()) it = bytes_.emplace(std::string(label), 0).first;
+    return &it->second;
+  }
+  void add(std::size_t* counter, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    *counter += bytes;
+  }
+  void remove(std::size_t* counter, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    *counter -= bytes;
   }
 
  private:
@@ -78,23 +69,41 @@ class BridgeHost::Waiting {
 
 namespace {
 
-// Delivers exactly one answer on the main thread, whichever thread answers;
-// the message's bytes stop counting as waiting once it is answered, or once
-// the request is let go of unanswered.
-std::function<void(BridgeReply)> onceOnMainThread(const AppHandle& app, BridgeResponder respond,
-                                                  std::shared_ptr<BridgeHost::Waiting::Hold> hold) {
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  auto shared = std::make_shared<BridgeResponder>(std::move(respond));
-  return [app, answered, shared, hold = std::move(hold)](BridgeReply answer) {
-    if (answered->exchange(true)) return;
-    hold->release();
-    if (app.onMainThread()) {
-      (*shared)(std::move(answer));
-    } else {
-      app.post([shared, answer = std::move(answer)]() mutable { (*shared)(std::move(answer)); });
-    }
-  };
-}
+// One request between its decision and its answer: answered at most once,
+// on the main thread, whichever thread answers; its message's bytes count as
+// waiting until it is answered, or let go of unanswered.
+class Pending {
+ public:
+  Pending(BridgeResponder respond, std::shared_ptr<BridgeHost::Waiting> waiting, std::size_t* counter,
+          std::size_t bytes)
+      : respond_(std::move(respond)), waiting_(std::move(waiting)), counter_(counter), bytes_(bytes) {
+    waiting_->add(counter_, bytes_);
+  }
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+  ~Pending() {
+    if (!answered_.exchange(true)) waiting_->remove(counter_, bytes_);
+  }
+
+  static std::function<void(BridgeReply)> answerer(const AppHandle& app, std::shared_ptr<Pending> pending) {
+    return [app, pending = std::move(pending)](BridgeReply answer) {
+      if (pending->answered_.exchange(true)) return;
+      pending->waiting_->remove(pending->counter_, pending->bytes_);
+      if (app.onMainThread()) {
+        pending->respond_(std::move(answer));
+      } else {
+        app.post([pending, answer = std::move(answer)]() mutable { pending->respond_(std::move(answer)); });
+      }
+    };
+  }
+
+ private:
+  BridgeResponder respond_;
+  std::shared_ptr<BridgeHost::Waiting> waiting_;
+  std::size_t* counter_;
+  std::size_t bytes_;
+  std::atomic<bool> answered_{false};
+};
 
 // Encoded on whichever thread answers: the backend only passes the text on.
 Reply encoded(std::function<void(BridgeReply)> answer) {
@@ -195,19 +204,29 @@ void BridgeHost::drop(BridgeResponder respond) {
 }
 
 void BridgeHost::handle(const AppHandle& app, BridgeMessage message, BridgeResponder respond) {
+  const RequestOrigin* origin = nullptr;
+  if (!message.subFrame) {
+    if (message.pageUrl != originAddress_ || originAddress_.empty()) {
+      origin_ = messageOrigin(message, originRules_);
+      originAddress_ = message.pageUrl;
+    }
+    origin = &origin_;
+  }
   BridgeOutcome outcome = decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_,
                                                                    .key = key_,
                                                                    .originRules = originRules_,
                                                                    .limits = limits_,
-                                                                   .unansweredBytes = unansweredBytes(message.webviewLabel)},
+                                                                   .unansweredBytes = unansweredBytes(message.webviewLabel),
+                                                                   .origin = origin},
                                               message);
 
   if (std::holds_alternative<DropRequest>(outcome)) {
     drop(std::move(respond));
     return;
   }
-  auto answer = onceOnMainThread(app, std::move(respond),
-                                 std::make_shared<Waiting::Hold>(waiting_, message.webviewLabel, message.body.size()));
+  auto answer = Pending::answerer(app, std::make_shared<Pending>(std::move(respond), waiting_,
+                                                                waiting_->counter(message.webviewLabel),
+                                                                message.body.size()));
   // The text is decoded: a large one need not stay while its handler runs.
   message.body = BridgeText();
   if (auto* collect = std::get_if<CollectChannel>(&outcome)) {

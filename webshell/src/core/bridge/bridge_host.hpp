@@ -86,6 +86,10 @@ class BridgeHost {
   BridgeLimits limits_;
   std::deque<BridgeResponder> unanswered_;
   std::shared_ptr<Waiting> waiting_;
+  // The origin of the last top frame's address: a page sends many messages
+  // from one address.
+  std::string originAddress_;
+  RequestOrigin origin_;
 };
 
 }  // namespace webshell

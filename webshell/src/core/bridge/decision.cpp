@@ -62,7 +62,7 @@ BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const BridgeMe
   if (!request) return RefuseRequest{request.error().message};
 
   // 2. and 3. The origin from the web view's record, then the grants.
-  const RequestOrigin origin = messageOrigin(message, in.originRules);
+  const RequestOrigin origin = in.origin ? *in.origin : messageOrigin(message, in.originRules);
   const std::string& command = std::visit([](const auto& r) -> const std::string& { return r.command; }, *request);
   auto grants = in.policy.findGrants(command, message.windowLabel, message.webviewLabel, origin);
 

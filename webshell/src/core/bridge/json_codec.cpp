@@ -18,6 +18,9 @@ using SizeType = std::size_t;
 }
 #include <rapidjson/writer.h>
 #include <simdjson.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace webshell::json_codec {
 
@@ -43,11 +46,9 @@ class TextOut {
 inline void PutReserve(TextOut& /*out*/, std::size_t /*count*/) {}
 inline void PutUnsafe(TextOut& out, char c) { out.Put(c); }
 
-// Where the run of a string's bytes that JSON writes as they are ends: at the
-// first control character, quote or backslash. Eight bytes at a time: a
-// byte's top bit in `hits` is set for the first such byte of a word (later
-// ones may be set wrongly by the borrow, and are never looked at).
-const char* plainRunEnd(const char* from, const char* end) {
+const char* plainRunEndByWords(const char* from, const char* end) {
+  // A byte's top bit in `hits` is set for the first such byte of a word
+  // (later ones may be set wrongly by the borrow, and are never looked at).
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   const auto zeroBytes = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
@@ -63,6 +64,22 @@ const char* plainRunEnd(const char* from, const char* end) {
     if (c < 0x20 || c == '"' || c == '\\') return from;
   }
   return end;
+}
+
+const char* plainRunEnd(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  for (; end - from >= 16; from += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // v <= 0x1F unsigned exactly where min(v, 0x1F) == v.
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                      _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v));
+    if (const int mask = _mm_movemask_epi8(hits)) return from + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  return plainRunEndByWords(from, end);
 }
 
 }  // namespace webshell::json_codec
