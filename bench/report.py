@@ -210,7 +210,9 @@ def build_table(results, build):
     rows = curve_rows(results["curves"].json_path)
     if rows:
         for curve, size, ours, floor, ratio, _ in rows:
-            if curve == "bridge vs bare echo":  # the engine's limit, which no bridge that reads can meet
+            # The bare echo is the engine's limit, which no bridge that reads can
+            # meet; the peak memory at the bound is measured, not judged.
+            if curve == "bridge vs bare echo" or "peak" in size:
                 t.add(f"{curve}: {size}", ours, floor, ratio, "", None)
             else:
                 t.add(f"{curve}: {size}", ours, floor, ratio, "<= 1.10", float(ratio) <= 1.10)

@@ -115,8 +115,9 @@ int main(int argc, char** argv) {
                })
       .command("curves_report",
                [](const webshell::AppHandle& app, const webshell::Invocation& inv, webshell::Reply reply) {
-                 std::printf("{\"page\":%s,\"deliver_us\":[%s],\"pss_kib\":%ld}\n", inv.arguments.dump().c_str(),
-                             delivered.c_str(), treeMemoryKiB(getpid()));
+                 std::printf("{\"page\":%s,\"deliver_us\":[%s],\"pss_kib\":%ld,\"peak_kib\":%ld}\n",
+                             inv.arguments.dump().c_str(), delivered.c_str(), treeMemoryKiB(getpid()),
+                             peakResidentKiB());
                  std::fflush(stdout);
                  reply(json(nullptr));
                  app.exit(0);

@@ -15,7 +15,8 @@
  * bridge's (the page's names: 1m, 16m, 1k_serial...), for a profile.
  *
  * Prints one JSON line, {"page": what the page measured, "deliver_us": [...],
- * "pss_kib": N}, and ends. */
+ * "pss_kib": N, "peak_kib": the main process's peak resident memory}, and
+ * ends. */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -125,7 +126,8 @@ static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, We
     g_string_append_printf(delivered, "%s%.1f", delivered->len ? "," : "", (double)(arrived - emittedAt) / 1e3);
   } else if (strcmp(name, "report") == 0) {
     gchar* json = jsc_value_to_json(args, 0);
-    printf("{\"page\":%s,\"deliver_us\":[%s],\"pss_kib\":%ld}\n", json, delivered->str, treeMemoryKiB(getpid()));
+    printf("{\"page\":%s,\"deliver_us\":[%s],\"pss_kib\":%ld,\"peak_kib\":%ld}\n", json, delivered->str,
+           treeMemoryKiB(getpid()), peakResidentKiB());
     fflush(stdout);
     g_free(json);
     gtk_main_quit();
