@@ -88,12 +88,13 @@ int main(int argc, char** argv) {
 
   webshell::Builder builder;
   builder
-      .command("curves_hello",
-               [job](const webshell::AppHandle&, const webshell::Invocation&, webshell::Reply reply) {
-                 const char* only = std::getenv("CURVES_CASES");
-                 reply(json{
-                     {"mode", job.mode}, {"listeners", job.listeners}, {"emits", job.emits}, {"only", only ? only : ""}});
-               })
+      .command(
+          "curves_hello",
+          [job](const webshell::AppHandle&, const webshell::Invocation&, webshell::Reply reply) {
+            const char* only = std::getenv("CURVES_CASES");
+            reply(json{
+                {"mode", job.mode}, {"listeners", job.listeners}, {"emits", job.emits}, {"only", only ? only : ""}});
+          })
       .command("curves_echo", [](const webshell::AppHandle&, const webshell::Invocation& inv,
                                  webshell::Reply reply) { reply(inv.arguments); })
       .command("curves_ready",

@@ -109,9 +109,9 @@ static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, We
   if (strcmp(name, "hello") == 0) {
     int reading = strcmp(mode, "bridge-read") == 0;
     const char* only = getenv("CURVES_CASES");
-    gchar* json = g_strdup_printf("{\"mode\":\"%s\",\"read\":%s,\"listeners\":%ld,\"emits\":%ld,\"only\":\"%s\"}",
-                                  reading ? "bridge" : mode, reading ? "true" : "false", listeners, emits,
-                                  only ? only : "");
+    gchar* json =
+        g_strdup_printf("{\"mode\":\"%s\",\"read\":%s,\"listeners\":%ld,\"emits\":%ld,\"only\":\"%s\"}",
+                        reading ? "bridge" : mode, reading ? "true" : "false", listeners, emits, only ? only : "");
     g_object_unref(answer);
     answer = jsc_value_new_from_json(context, json);
     g_free(json);

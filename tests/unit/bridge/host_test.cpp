@@ -111,7 +111,6 @@ TEST_F(BridgeHostTest, DroppedRequestsGetNoAnswerOneLineEachAndAreHeldWithinABou
   EXPECT_EQ(std::count_if(held.begin(), held.end(), [](auto& w) { return !w.expired(); }), 256);
 }
 
-
 TEST_F(BridgeHostTest, TheMessageLimitAndTheBudgetOfUnansweredMessagesAreTheApplicationsAndNameThemselves) {
   std::vector<Reply> held;
   Builder builder;

@@ -212,21 +212,22 @@ void BridgeHost::handle(const AppHandle& app, BridgeMessage message, BridgeRespo
     }
     origin = &origin_;
   }
-  BridgeOutcome outcome = decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_,
-                                                                   .key = key_,
-                                                                   .originRules = originRules_,
-                                                                   .limits = limits_,
-                                                                   .unansweredBytes = unansweredBytes(message.webviewLabel),
-                                                                   .origin = origin},
-                                              message);
+  BridgeOutcome outcome =
+      decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_,
+                                               .key = key_,
+                                               .originRules = originRules_,
+                                               .limits = limits_,
+                                               .unansweredBytes = unansweredBytes(message.webviewLabel),
+                                               .origin = origin},
+                          message);
 
   if (std::holds_alternative<DropRequest>(outcome)) {
     drop(std::move(respond));
     return;
   }
-  auto answer = Pending::answerer(app, std::make_shared<Pending>(std::move(respond), waiting_,
-                                                                waiting_->counter(message.webviewLabel),
-                                                                message.body.size()));
+  auto answer =
+      Pending::answerer(app, std::make_shared<Pending>(std::move(respond), waiting_,
+                                                       waiting_->counter(message.webviewLabel), message.body.size()));
   // The text is decoded: a large one need not stay while its handler runs.
   message.body = BridgeText();
   if (auto* collect = std::get_if<CollectChannel>(&outcome)) {

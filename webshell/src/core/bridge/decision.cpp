@@ -22,9 +22,7 @@ BridgeReply BridgeReply::refusal(std::string text) {
   return BridgeReply{.kind = Kind::Refusal, .text = std::move(text)};
 }
 
-std::string BridgeReply::refusalMessage() const {
-  return json_codec::writeAsciiString(text);
-}
+std::string BridgeReply::refusalMessage() const { return json_codec::writeAsciiString(text); }
 
 BridgeReply BridgeReply::from(const Result<nlohmann::json>& result) {
   return result ? value(result.value()) : refusal(result.error().message);
@@ -57,8 +55,7 @@ BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const BridgeMe
   if (json.size() <= in.limits.messageBytes && in.unansweredBytes + body.size() > in.limits.unansweredBytes) {
     return RefuseRequest{unansweredBytesText(message.webviewLabel, in.limits.unansweredBytes)};
   }
-  auto request =
-      decodeBridgeRequestIn(json, message.body.readableAfter(), in.limits.messageBytes);
+  auto request = decodeBridgeRequestIn(json, message.body.readableAfter(), in.limits.messageBytes);
   if (!request) return RefuseRequest{request.error().message};
 
   // 2. and 3. The origin from the web view's record, then the grants.

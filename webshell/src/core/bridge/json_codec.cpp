@@ -25,6 +25,8 @@ using SizeType = std::size_t;
 namespace webshell::json_codec {
 
 // The writer's output stream: straight into the text that is returned.
+// The names are RapidJSON's stream interface.
+// NOLINTBEGIN(readability-identifier-naming)
 class TextOut {
  public:
   using Ch = char;
@@ -45,6 +47,7 @@ class TextOut {
 // the stream's namespace.
 inline void PutReserve(TextOut& /*out*/, std::size_t /*count*/) {}
 inline void PutUnsafe(TextOut& out, char c) { out.Put(c); }
+// NOLINTEND(readability-identifier-naming)
 
 const char* plainRunEndByWords(const char* from, const char* end) {
   // A byte's top bit in `hits` is set for the first such byte of a word
@@ -55,8 +58,8 @@ const char* plainRunEndByWords(const char* from, const char* end) {
   for (; end - from >= 8; from += 8) {
     std::uint64_t w = 0;
     std::memcpy(&w, from, sizeof w);
-    const std::uint64_t hits = ((w - kOnes * 0x20) & ~w & kHighs) | zeroBytes(w ^ (kOnes * '"')) |
-                               zeroBytes(w ^ (kOnes * '\\'));
+    const std::uint64_t hits =
+        ((w - kOnes * 0x20) & ~w & kHighs) | zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\'));
     if (hits) break;
   }
   for (; from != end; ++from) {
@@ -92,7 +95,8 @@ namespace rapidjson {
 // plain bytes is copied in one go; the writer escapes the byte that ends it.
 // The text is UTF-8 already (checked before it is written).
 template <>
-inline bool Writer<webshell::json_codec::TextOut>::ScanWriteUnescapedString(StringStream& is, size_t length) {
+inline bool Writer<webshell::json_codec::TextOut>::ScanWriteUnescapedString(  // NOLINT(readability-identifier-naming)
+    StringStream& is, size_t length) {
   const char* end = is.head_ + length;
   const char* stop = webshell::json_codec::plainRunEnd(is.src_, end);
   os_->append(is.src_, static_cast<std::size_t>(stop - is.src_));
