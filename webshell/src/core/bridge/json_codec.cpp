@@ -252,6 +252,33 @@ std::string atByte(std::string_view what, std::size_t byte) {
   return std::string(what) + " (at byte " + std::to_string(byte) + ")";
 }
 
+// The length of the well-formed UTF-8 sequence that starts with the byte at
+// `at` (0x80 or above), or 0: no overlong forms, no surrogates, nothing above
+// U+10FFFF.
+std::size_t utf8Sequence(std::string_view text, std::size_t at) {
+  const auto c = static_cast<unsigned char>(text[at]);
+  std::size_t n = 0;
+  std::uint32_t cp = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 1, cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 2, cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 3, cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + n >= text.size()) return 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    const auto cc = static_cast<unsigned char>(text[at + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  const bool overlong = (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000);
+  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+  return n + 1;
+}
+
 // Why a text the parser refused was wrong, when it was not only its JSON:
 // not well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF) or nested deeper than the limit, whichever comes first. The
@@ -263,27 +290,10 @@ std::optional<std::string> prescan(std::string_view text, std::size_t maxDepth) 
   for (std::size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      std::size_t n = 0;
-      std::uint32_t cp = 0;
-      if (c >= 0xC2 && c <= 0xDF) {
-        n = 1, cp = c & 0x1F;
-      } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 2, cp = c & 0x0F;
-      } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 3, cp = c & 0x07;
-      } else {
-        return atByte("not valid UTF-8", i);
-      }
-      if (i + n >= text.size()) return atByte("not valid UTF-8", i);
-      for (std::size_t k = 1; k <= n; ++k) {
-        auto cc = static_cast<unsigned char>(text[i + k]);
-        if ((cc & 0xC0) != 0x80) return atByte("not valid UTF-8", i);
-        cp = (cp << 6) | (cc & 0x3F);
-      }
-      bool overlong = (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000);
-      if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return atByte("not valid UTF-8", i);
+      const std::size_t n = utf8Sequence(text, i);
+      if (n == 0) return atByte("not valid UTF-8", i);
       escaped = false;
-      i += n + 1;
+      i += n;
       continue;
     }
     if (inString) {
@@ -408,15 +418,32 @@ Result<json> readSlow(std::string_view text, std::size_t maxDepth) {
 
 // ---- Writing ------------------------------------------------------------------
 
-// Most strings of an answer are short names and words: ASCII, seen at a
-// glance without a call into simdjson's validator.
+// Whether the text is well-formed UTF-8. Not simdjson's validator: the
+// writer runs on any thread, also while a program's static objects are
+// destroyed at its end, simdjson's implementations among them. Runs of ASCII
+// are passed over sixteen or eight bytes at a time.
 bool isUtf8(std::string_view text) {
-  if (text.size() <= 32) {
-    unsigned char high = 0;
-    for (unsigned char c : text) high |= c;
-    if (high < 0x80) return true;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const char* at = begin;
+  while (at != end) {
+#if defined(__SSE2__)
+    for (; end - at >= 16; at += 16) {
+      if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) != 0) break;
+    }
+#endif
+    for (; end - at >= 8; at += 8) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, at, sizeof w);
+      if ((w & 0x8080808080808080ULL) != 0) break;
+    }
+    while (at != end && static_cast<unsigned char>(*at) < 0x80) ++at;
+    if (at == end) return true;
+    const std::size_t n = utf8Sequence(text, static_cast<std::size_t>(at - begin));
+    if (n == 0) return false;
+    at += n;
   }
-  return simdjson::validate_utf8(text.data(), text.size());
+  return true;
 }
 
 template <typename Writer>
@@ -517,7 +544,7 @@ std::string write(const json& value) {
 }
 
 std::string writeAsciiString(std::string_view text) {
-  if (!simdjson::validate_utf8(text.data(), text.size())) {
+  if (!isUtf8(text)) {
     return json(std::string(text)).dump(-1, ' ', true, json::error_handler_t::replace);
   }
   std::string ascii;
