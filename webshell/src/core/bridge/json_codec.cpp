@@ -1,6 +1,7 @@
 #include "core/bridge/json_codec.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,24 +25,41 @@ using SizeType = std::size_t;
 
 namespace webshell::json_codec {
 
-// The writer's output stream: straight into the text that is returned.
+// The writer's output stream: into the text that is returned. RapidJSON
+// puts punctuation, numbers and escapes a character at a time; they gather
+// here and go into the text in runs, as do short runs of plain bytes.
 // The names are RapidJSON's stream interface.
 // NOLINTBEGIN(readability-identifier-naming)
 class TextOut {
  public:
   using Ch = char;
   explicit TextOut(std::string& text) : text_(text) {}
-  void Put(char c) { text_.push_back(c); }
-  void Flush() {}
-  // A long run gets room for what follows it too, so that the closing quote
-  // does not double a text that is all one string.
+  void Put(char c) {
+    if (used_ == kGathered) Flush();
+    gathered_[used_++] = c;
+  }
+  void Flush() {
+    text_.append(gathered_.data(), used_);
+    used_ = 0;
+  }
   void append(const char* from, std::size_t n) {
+    if (n <= kGathered - used_) {
+      std::memcpy(gathered_.data() + used_, from, n);
+      used_ += n;
+      return;
+    }
+    Flush();
+    // A long run gets room for what follows it too, so that the closing
+    // quote does not double a text that is all one string.
     if (text_.capacity() - text_.size() < n) text_.reserve(text_.size() + n + n / 16 + 64);
     text_.append(from, n);
   }
 
  private:
+  static constexpr std::size_t kGathered = 256;
   std::string& text_;
+  std::array<char, kGathered> gathered_{};
+  std::size_t used_ = 0;
 };
 // What RapidJSON's writer asks of a stream beyond Put, found by lookup in
 // the stream's namespace.
@@ -540,6 +558,7 @@ std::string write(const json& value) {
   TextOut out(text);
   rapidjson::Writer<TextOut> writer(out);
   TextWriter(writer).put(value);
+  out.Flush();
   return text;
 }
 
@@ -551,6 +570,7 @@ std::string writeAsciiString(std::string_view text) {
   TextOut out(ascii);
   rapidjson::Writer<TextOut, rapidjson::UTF8<>, rapidjson::ASCII<>> writer(out);
   writer.String(text.data(), text.size());
+  out.Flush();
   return ascii;
 }
 
