@@ -5,13 +5,18 @@ against a floor that does the same job with WebKitGTK's bare API.
   private scheme  the page fetches an asset of 1 KiB, 1 MiB and 32 MiB, and
                   100 of the small one at once; the floor's scheme handler
                   answers from static memory
-  bridge          round trip of a message of 100 B, 64 KiB and 1 MiB (the
-                  bridge's limit), and messages per second at 1 KiB with 64 in
-                  flight; the floor is a script message echo with reply.
-                  The same rows again against the echo made to read each
-                  message into the process and answer with a new string that
-                  the page parses: what the engine's API costs any bridge
-                  that reads its messages, before any decoding
+  bridge          round trip of a message of 100 B, 64 KiB, 1 MiB and 16 MiB
+                  of ASCII, of 1 MiB a quarter of whose characters are
+                  escaped or not ASCII, and of 1 MiB of small objects;
+                  messages per second at 1 KiB one at a time and with 64 in
+                  flight. The floor is a script message echo with reply made
+                  to read each message into the process and answer with a
+                  new string that the page parses: the least any bridge
+                  that reads its messages does through the engine's API.
+                  Then the round trip at the default bound, 64 MiB, and the
+                  peak resident memory of the program's own process then.
+                  The same rows again against the bare echo, which reads
+                  nothing, as the engine's limit
   events          one emit from the process to 1, 16 and 256 listeners of the
                   page, each on a channel of its own: time from the emit to
                   the page's word that the last one has it, and the PSS of the
@@ -49,7 +54,7 @@ LISTENERS = (1, 16, 256)
 ENV_SWITCH = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
               "WEBKIT_WEB_RENDER_DEVICE_FILE": "/dev/null"}
 EMITS = 15
-FLOOR_ONLY_CASES = ("bridge_read",)
+FLOOR_ONLY_CASES = ("bridge_read", "bound_read")
 
 # (curve, label, where the figure is, unit, a rate?); a third item in the
 # place names the floor's own case when it differs from ferroglen's.
@@ -57,16 +62,22 @@ BRIDGE_ROWS = [
     ("round trip 100 B", "echo_100b_ms", "ms", False),
     ("round trip 64 KiB", "echo_64k_ms", "ms", False),
     ("round trip 1 MiB", "echo_1m_ms", "ms", False),
-    ("messages/s at 1 KiB", "echo_1k_per_s", "/s", True),
+    ("round trip 16 MiB", "echo_16m_ms", "ms", False),
+    ("round trip 1 MiB, 1/4 escaped or not ASCII", "echo_1m_escaped_ms", "ms", False),
+    ("round trip 1 MiB of small objects", "echo_1m_objects_ms", "ms", False),
+    ("messages/s at 1 KiB, one at a time", "echo_1k_serial_per_s", "/s", True),
+    ("messages/s at 1 KiB, 64 in flight", "echo_1k_per_s", "/s", True),
 ]
 ROWS = [
     ("private scheme", "fetch 1 KiB", ("scheme", "fetch_1k_ms"), "ms", False),
     ("private scheme", "fetch 1 MiB", ("scheme", "fetch_1m_ms"), "ms", False),
     ("private scheme", "fetch 32 MiB", ("scheme", "fetch_32m_ms"), "ms", False),
     ("private scheme", "100 x 1 KiB at once", ("scheme", "fetch_1k_x100_ms"), "ms", False),
-] + [("bridge", label, ("bridge", key), unit, rate) for label, key, unit, rate in BRIDGE_ROWS
-     ] + [("bridge, floor reading", label, ("bridge", key, "bridge_read"), unit, rate)
-          for label, key, unit, rate in BRIDGE_ROWS
+] + [("bridge", label, ("bridge", key, "bridge_read"), unit, rate) for label, key, unit, rate in BRIDGE_ROWS
+     ] + [
+    ("bridge", "round trip 64 MiB, the default bound", ("bound", "echo_64m_ms", "bound_read"), "ms", False),
+    ("bridge", "64 MiB: peak resident memory of the process", ("bound", "peak_mib", "bound_read"), "MiB", False),
+] + [("bridge vs bare echo", label, ("bridge", key), unit, rate) for label, key, unit, rate in BRIDGE_ROWS
 ] + [r for n in LISTENERS for r in (
     ("events", f"{n} listener{'s' if n > 1 else ''}: last delivery", (f"events{n}", "deliver_ms"), "ms", False),
     ("events", f"{n} listener{'s' if n > 1 else ''}: PSS of the tree", (f"events{n}", "pss_mib"), "MiB", False))]
@@ -112,23 +123,28 @@ def figures(result):
     if result["deliver_us"]:
         out["deliver_ms"] = statistics.median(result["deliver_us"]) / 1e3
     out["pss_mib"] = result["pss_kib"] / 1024
+    out["peak_mib"] = result["peak_kib"] / 1024
     return out
 
 
 def cases(only=None):
+    """(case, the programs' arguments, environment)."""
     def wanted(curve):
         return not only or curve in only.split(",")
     if wanted("scheme"):
-        yield "scheme", ["scheme"]
+        yield "scheme", ["scheme"], {}
     if wanted("bridge"):
-        yield "bridge", ["bridge"]
+        yield "bridge", ["bridge"], {}
         # Against the floor only: the bare echo made to read each message and
         # answer with a new string, the least the engine's API lets a bridge
         # that reads do.
-        yield "bridge_read", ["bridge-read"]
+        yield "bridge_read", ["bridge-read"], {}
+        # The default bound alone, for the memory it takes at its peak.
+        yield "bound", ["bridge"], {"CURVES_CASES": "64m"}
+        yield "bound_read", ["bridge-read"], {"CURVES_CASES": "64m"}
     if wanted("events"):
         for n in LISTENERS:
-            yield f"events{n}", ["events", str(n), str(EMITS)]
+            yield f"events{n}", ["events", str(n), str(EMITS)], {}
 
 
 def measure(args):
@@ -138,15 +154,15 @@ def measure(args):
         "floor": (lambda mode: [os.path.join(bench, "curves-floor"), PAGE] + mode, ENV_SWITCH),
     }
     session = Session()
-    runs = {name: {case: [] for case, _ in cases(args.only)} for name in programs}
+    runs = {name: {case: [] for case, _, _ in cases(args.only)} for name in programs}
     try:
         for r in range(args.rounds + 1):
-            for case, mode in cases(args.only):
+            for case, mode, extra in cases(args.only):
                 order = [(n, p) for n, p in programs.items() if n == "floor" or case not in FLOOR_ONLY_CASES]
                 if r % 2:
                     order.reverse()
                 for name, (argv, env) in order:
-                    got = figures(session.run(argv(mode), env))
+                    got = figures(session.run(argv(mode), dict(env, **extra)))
                     if r > 0:  # the first round warms up
                         runs[name][case].append(got)
             print(f"curves: round {r}/{args.rounds} done", file=sys.stderr, flush=True)

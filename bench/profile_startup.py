@@ -77,7 +77,7 @@ def main():
     log = os.path.join(harness.tmp, "trace.log")
     trace = {"LD_PRELOAD": args.trace, "STARTUP_TRACE_LOG": log}
     programs = [startup.Program("ferroglen-os", [args.app], trace),
-                startup.Program(startup.REFERENCE, [args.floor], dict(startup.ENV_SWITCH, **trace))]
+                startup.Program(startup.REFERENCE, [args.floor, "--script"], dict(startup.ENV_SWITCH, **trace))]
     results = {p.name: [] for p in programs}
 
     def run(p):

@@ -210,7 +210,9 @@ def build_table(results, build):
     rows = curve_rows(results["curves"].json_path)
     if rows:
         for curve, size, ours, floor, ratio, _ in rows:
-            if curve == "bridge, floor reading":  # what the engine leaves a bridge that reads: no target
+            # The bare echo is the engine's limit, which no bridge that reads can
+            # meet; the peak memory at the bound is measured, not judged.
+            if curve == "bridge vs bare echo" or "peak" in size:
                 t.add(f"{curve}: {size}", ours, floor, ratio, "", None)
             else:
                 t.add(f"{curve}: {size}", ours, floor, ratio, "<= 1.10", float(ratio) <= 1.10)
@@ -309,10 +311,13 @@ def main():
             "environment switches WEBKIT_DISABLE_COMPOSITING_MODE=1, WEBKIT_DISABLE_DMABUF_RENDERER=1 and",
             "WEBKIT_WEB_RENDER_DEVICE_FILE=/dev/null, the fastest and smallest floor on a machine without",
             "a GPU, and the path the application takes there by itself (`make bench-floors` measures the engine's other settings and",
-            "switches against it: bench/FLOORS.md). PSS is the whole process tree's, so it moves with what",
+            "switches against it: bench/FLOORS.md), showing the page with one small inline script, as a",
+            "framework's pages must run scripts. PSS is the whole process tree's, so it moves with what",
             "else runs on the machine; the ratio is taken within one session. The cost curves",
             "(bench/curves.py) are ratios of cost, so above 1 is slower or larger for every row, rates",
-            "included; bench/CURVES.md says what each change to them bought.",
+            "included; the bridge is judged against the floor that reads each message and answers with",
+            "a new string the page parses, beside the bare echo (no target), the engine's limit;",
+            "bench/CURVES.md says what each change to them bought.",
             "",
             table.markdown(),
             "",

@@ -2,18 +2,21 @@
 """Start-up to first paint, and memory at that moment: ferroglen-os against
 bare WebKitGTK floors.
 
-The floors are the repository's floor program four ways: with the engine's
+The floors are the repository's floor program five ways: with the engine's
 defaults, with the hardware-acceleration policy set to NEVER, with the
-engine's compositing switch WEBKIT_DISABLE_COMPOSITING_MODE=1 alone, and with
-the engine's three switches for a machine without a GPU: that one, the
-buffer-transport switch WEBKIT_DISABLE_DMABUF_RENDERER=1, and the render
-device named (WEBKIT_WEB_RENDER_DEVICE_FILE=/dev/null, which spares the main
-process the EGL display it would open only to look for a render node). The
-three together are the fastest and smallest the engine goes here (the policy
-still has the engine create a GL context to probe the GPU; bench/FLOORS.md
-measures the engine's other settings and switches against them), and the
-application sets all three itself when it finds no render node, so that
-floor is the reference of every ratio here.
+engine's compositing switch WEBKIT_DISABLE_COMPOSITING_MODE=1 alone, and
+twice with the engine's three switches for a machine without a GPU: that
+one, the buffer-transport switch WEBKIT_DISABLE_DMABUF_RENDERER=1, and the
+render device named (WEBKIT_WEB_RENDER_DEVICE_FILE=/dev/null, which spares
+the main process the EGL display it would open only to look for a render
+node). The three together are the fastest and smallest the engine goes here
+(the policy still has the engine create a GL context to probe the GPU;
+bench/FLOORS.md measures the engine's other settings and switches against
+them), and the application sets all three itself when it finds no render
+node. With them the floor shows the page twice: as it is, and with one small
+inline script (--script), since a framework must run its scripts in every
+page and the first script a page runs costs the engine about 5 MiB whatever
+it is. That one is the reference of every ratio here.
 
 For each run the program is started on a private Xvfb; paint-wait polls the
 framebuffer and reports when the page's heading is on screen, and map-wait
@@ -69,7 +72,10 @@ PR_SET_CHILD_SUBREAPER = 36
 COMPOSITING_SWITCH = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
 TWO_SWITCHES = dict(COMPOSITING_SWITCH, WEBKIT_DISABLE_DMABUF_RENDERER="1")
 ENV_SWITCH = dict(TWO_SWITCHES, WEBKIT_WEB_RENDER_DEVICE_FILE="/dev/null")
-REFERENCE = "floor (env switches)"
+# Its page runs one small inline script: a framework must run its scripts in
+# every page, and the first script a page runs costs the engine about 5 MiB
+# whatever it is (bench/PROFILE.md).
+REFERENCE = "floor (env switches, one script)"
 
 
 def parse_args():
@@ -100,7 +106,8 @@ class Program:
 def standard_programs(args):
     return [
         Program("ferroglen-os", [args.app]),
-        Program(REFERENCE, [args.floor], ENV_SWITCH),
+        Program(REFERENCE, [args.floor, "--script"], ENV_SWITCH),
+        Program("floor (env switches, no script)", [args.floor], ENV_SWITCH),
         Program("floor (compositing switch)", [args.floor], COMPOSITING_SWITCH),
         Program("floor (policy never)", [args.floor, "--no-accel"]),
         Program("floor (engine defaults)", [args.floor]),
@@ -110,39 +117,40 @@ def standard_programs(args):
 def floor_variants(args):
     """The floor with each other setting or switch of the engine that could
     bear on start-up or memory, each against the reference floor (the three
-    switches). The first two run the very same engine path as the reference."""
-    f = args.floor
+    switches, and a page that runs one script). The first two run the very
+    same engine path as the reference."""
+    f = [args.floor, "--script"]  # every variant shows the reference's page
     sw = ENV_SWITCH
     return [
-        Program(REFERENCE, [f], sw),
-        Program("switches + policy never", [f, "--no-accel"], sw, "nothing more: compositing is already off"),
-        Program("switches + SKIA_CPU_PAINTING_THREADS=0", [f], dict(sw, WEBKIT_SKIA_CPU_PAINTING_THREADS="0"),
+        Program(REFERENCE, f, sw),
+        Program("switches + policy never", f + ["--no-accel"], sw, "nothing more: compositing is already off"),
+        Program("switches + SKIA_CPU_PAINTING_THREADS=0", f, dict(sw, WEBKIT_SKIA_CPU_PAINTING_THREADS="0"),
                 "nothing more: the threads paint composited tiles only"),
-        Program("switches + GDK_GL=disable", [f], dict(sw, GDK_GL="disable"),
+        Program("switches + GDK_GL=disable", f, dict(sw, GDK_GL="disable"),
                 "nothing more: the toolkit's GL, which the view does not use"),
-        Program("two switches, no device file", [f], TWO_SWITCHES,
+        Program("two switches, no device file", f, TWO_SWITCHES,
                 "the EGL device query in the main process: Mesa's software driver and LLVM loaded there"),
-        Program("compositing switch alone", [f], COMPOSITING_SWITCH,
+        Program("compositing switch alone", f, COMPOSITING_SWITCH,
                 "the buffer transport on as well"),
-        Program("WEBKIT_DISABLE_DMABUF_RENDERER=1 alone", [f], {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
+        Program("WEBKIT_DISABLE_DMABUF_RENDERER=1 alone", f, {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
                 "no buffer transport, so no compositing either; the device query"),
-        Program("switches + MEMORY_PRESSURE_MONITOR off", [f],
+        Program("switches + MEMORY_PRESSURE_MONITOR off", f,
                 dict(sw, WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR="1"), "no memory pressure monitor"),
-        Program("switches + cache model document-viewer", [f, "--cache-model", "document-viewer"], sw,
+        Program("switches + cache model document-viewer", f + ["--cache-model", "document-viewer"], sw,
                 "no memory cache"),
-        Program("switches + no WebGL, no 2D canvas accel", [f, "--set", "enable-webgl=false",
+        Program("switches + no WebGL, no 2D canvas accel", f + ["--set", "enable-webgl=false",
                 "--set", "enable-2d-canvas-acceleration=false"], sw, ""),
-        Program("switches + no page cache, no smooth scrolling", [f, "--set", "enable-page-cache=false",
+        Program("switches + no page cache, no smooth scrolling", f + ["--set", "enable-page-cache=false",
                 "--set", "enable-smooth-scrolling=false"], sw, ""),
-        Program("switches + no media, no WebAudio", [f, "--set", "enable-media=false",
+        Program("switches + no media, no WebAudio", f + ["--set", "enable-media=false",
                 "--set", "enable-webaudio=false", "--set", "enable-mediasource=false"], sw, ""),
-        Program("WEBKIT_FORCE_COMPOSITING_MODE=0", [f], {"WEBKIT_FORCE_COMPOSITING_MODE": "0"},
+        Program("WEBKIT_FORCE_COMPOSITING_MODE=0", f, {"WEBKIT_FORCE_COMPOSITING_MODE": "0"},
                 "compositing on demand instead of always"),
-        Program("policy on-demand", [f, "--set", "hardware-acceleration-policy=on-demand"], {},
+        Program("policy on-demand", f + ["--set", "hardware-acceleration-policy=on-demand"], {},
                 "compositing on demand instead of always"),
-        Program("WEBKIT_DMABUF_RENDERER_FORCE_SHM=1", [f], {"WEBKIT_DMABUF_RENDERER_FORCE_SHM": "1"},
+        Program("WEBKIT_DMABUF_RENDERER_FORCE_SHM=1", f, {"WEBKIT_DMABUF_RENDERER_FORCE_SHM": "1"},
                 "compositing into shared memory"),
-        Program("WEBKIT_SKIA_ENABLE_CPU_RENDERING=1", [f], {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"},
+        Program("WEBKIT_SKIA_ENABLE_CPU_RENDERING=1", f, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"},
                 "compositing, painted by Skia on the CPU"),
     ]
 
@@ -405,7 +413,7 @@ def print_standard(args, programs, results):
     print(f"start-up of each program and PSS of its process tree at first paint, {args.runs} interleaved runs")
     print("(times from exec; fake python3/bun services excluded from PSS; ratios against the "
           f"{REFERENCE} floor)\n")
-    print(f"{'program':26} {'paint ms (p25 / median / p75)':32} {'mapped ms':>9}  "
+    print(f"{'program':34} {'paint ms (p25 / median / p75)':32} {'mapped ms':>9}  "
           f"{'PSS MiB (p25 / median / p75)':30} {'anon':>6} {'shared':>6} procs")
     med = {}
     for p in programs:
@@ -414,7 +422,7 @@ def print_standard(args, programs, results):
         mq = quartiles([r["Pss"] / 1024 for r in runs])
         med[p.name] = medians(runs)
         m = med[p.name]
-        print(f"{p.name:26} {tq[0]:8.1f} / {tq[1]:8.1f} / {tq[2]:8.1f}   {m['mapped']:9.1f}  "
+        print(f"{p.name:34} {tq[0]:8.1f} / {tq[1]:8.1f} / {tq[2]:8.1f}   {m['mapped']:9.1f}  "
               f"{mq[0]:7.1f} / {mq[1]:7.1f} / {mq[2]:7.1f}   {m['Pss_Anon']:6.1f} {m['Pss_Shared']:6.1f} "
               f"{m['procs']:g}")
     ref = med[REFERENCE]
@@ -423,7 +431,7 @@ def print_standard(args, programs, results):
         if p.name == REFERENCE or REFERENCE not in med:
             continue
         m = med[p.name]
-        print(f"{p.name:26} / {REFERENCE}: paint x{m['paint'] / ref['paint']:.2f}   "
+        print(f"{p.name:34} / {REFERENCE}: paint x{m['paint'] / ref['paint']:.2f}   "
               f"mapped x{m['mapped'] / ref['mapped']:.2f}   PSS x{m['Pss'] / ref['Pss']:.2f}   "
               f"anon x{m['Pss_Anon'] / ref['Pss_Anon']:.2f}   shared x{m['Pss_Shared'] / ref['Pss_Shared']:.2f}")
     return med

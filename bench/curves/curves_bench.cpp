@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -87,10 +88,13 @@ int main(int argc, char** argv) {
 
   webshell::Builder builder;
   builder
-      .command("curves_hello",
-               [job](const webshell::AppHandle&, const webshell::Invocation&, webshell::Reply reply) {
-                 reply(json{{"mode", job.mode}, {"listeners", job.listeners}, {"emits", job.emits}});
-               })
+      .command(
+          "curves_hello",
+          [job](const webshell::AppHandle&, const webshell::Invocation&, webshell::Reply reply) {
+            const char* only = std::getenv("CURVES_CASES");
+            reply(json{
+                {"mode", job.mode}, {"listeners", job.listeners}, {"emits", job.emits}, {"only", only ? only : ""}});
+          })
       .command("curves_echo", [](const webshell::AppHandle&, const webshell::Invocation& inv,
                                  webshell::Reply reply) { reply(inv.arguments); })
       .command("curves_ready",
@@ -112,8 +116,9 @@ int main(int argc, char** argv) {
                })
       .command("curves_report",
                [](const webshell::AppHandle& app, const webshell::Invocation& inv, webshell::Reply reply) {
-                 std::printf("{\"page\":%s,\"deliver_us\":[%s],\"pss_kib\":%ld}\n", inv.arguments.dump().c_str(),
-                             delivered.c_str(), treeMemoryKiB(getpid()));
+                 std::printf("{\"page\":%s,\"deliver_us\":[%s],\"pss_kib\":%ld,\"peak_kib\":%ld}\n",
+                             inv.arguments.dump().c_str(), delivered.c_str(), treeMemoryKiB(getpid()),
+                             peakResidentKiB());
                  std::fflush(stdout);
                  reply(json(nullptr));
                  app.exit(0);

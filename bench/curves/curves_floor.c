@@ -11,8 +11,12 @@
  *                                              reads its messages must
  *   curves-floor <page.html> events N EMITS    N script evaluations per event
  *
+ * CURVES_CASES=<name>,... in the environment runs only those cases of the
+ * bridge's (the page's names: 1m, 16m, 1k_serial...), for a profile.
+ *
  * Prints one JSON line, {"page": what the page measured, "deliver_us": [...],
- * "pss_kib": N}, and ends. */
+ * "pss_kib": N, "peak_kib": the main process's peak resident memory}, and
+ * ends. */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -79,18 +83,21 @@ static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, We
       webkit_script_message_reply_return_value(reply, value);
       return TRUE;
     }
-    /* What the engine's API costs a bridge that reads: the text as UTF-8 in
-     * the process, and an answer made from counted bytes (the faster of the
-     * two ways to make a script string) holding the JSON after the key line. */
-    gchar* text = jsc_value_to_string(value);
-    const char* json = strchr(text, '\n');
+    /* What the engine's API costs a bridge that reads: the text in the
+     * process as counted UTF-8 (jsc_value_to_string takes as long and stops
+     * at a NUL), and an answer made from counted bytes (the faster of the two
+     * ways to make a script string) holding the JSON after the key line. */
+    GBytes* read = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const char* text = g_bytes_get_data(read, &size);
+    const char* json = memchr(text, '\n', size);
     json = json ? json + 1 : text;
-    GBytes* bytes = g_bytes_new_static(json, strlen(json));
+    GBytes* bytes = g_bytes_new_static(json, size - (gsize)(json - text));
     JSCValue* answer = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
     g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
-    g_free(text);
+    g_bytes_unref(read);
     return TRUE;
   }
   long long arrived = nowNs();
@@ -101,8 +108,10 @@ static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, We
   JSCValue* answer = jsc_value_new_null(context);
   if (strcmp(name, "hello") == 0) {
     int reading = strcmp(mode, "bridge-read") == 0;
-    gchar* json = g_strdup_printf("{\"mode\":\"%s\",\"read\":%s,\"listeners\":%ld,\"emits\":%ld}",
-                                  reading ? "bridge" : mode, reading ? "true" : "false", listeners, emits);
+    const char* only = getenv("CURVES_CASES");
+    gchar* json =
+        g_strdup_printf("{\"mode\":\"%s\",\"read\":%s,\"listeners\":%ld,\"emits\":%ld,\"only\":\"%s\"}",
+                        reading ? "bridge" : mode, reading ? "true" : "false", listeners, emits, only ? only : "");
     g_object_unref(answer);
     answer = jsc_value_new_from_json(context, json);
     g_free(json);
@@ -117,7 +126,8 @@ static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, We
     g_string_append_printf(delivered, "%s%.1f", delivered->len ? "," : "", (double)(arrived - emittedAt) / 1e3);
   } else if (strcmp(name, "report") == 0) {
     gchar* json = jsc_value_to_json(args, 0);
-    printf("{\"page\":%s,\"deliver_us\":[%s],\"pss_kib\":%ld}\n", json, delivered->str, treeMemoryKiB(getpid()));
+    printf("{\"page\":%s,\"deliver_us\":[%s],\"pss_kib\":%ld,\"peak_kib\":%ld}\n", json, delivered->str,
+           treeMemoryKiB(getpid()), peakResidentKiB());
     fflush(stdout);
     g_free(json);
     gtk_main_quit();

@@ -76,4 +76,18 @@ static inline long treeMemoryKiB(long root) {
   return total;
 }
 
+/* The most memory the calling process has had resident (VmHWM), in KiB:
+ * what a large message costs at its peak, the engine's copies included. */
+static inline long peakResidentKiB(void) {
+  FILE* f = fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (fgets(line, sizeof line, f)) {
+    if (strncmp(line, "VmHWM:", 6) == 0) kib = atol(line + 6);
+  }
+  fclose(f);
+  return kib;
+}
+
 #endif

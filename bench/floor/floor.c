@@ -7,6 +7,9 @@
  *   webkit-floor --set NAME=VALUE     any other WebKitSettings property
  *                                     (boolean, enum nick, number or text)
  *   webkit-floor --cache-model NICK   the web context's cache model
+ *   webkit-floor --script             the page runs one small inline script,
+ *                                     as every page of a framework that must
+ *                                     put its scripts in pages does
  *
  * The engine's environment switches (WEBKIT_DISABLE_COMPOSITING_MODE=1,
  * WEBKIT_DISABLE_DMABUF_RENDERER=1 and WEBKIT_WEB_RENDER_DEVICE_FILE=/dev/null,
@@ -23,11 +26,29 @@
 
 #include "floor_page.h"
 
+static const void* page = floorPage;
+static gsize pageLength = sizeof floorPage;
+
 static void servePage(WebKitURISchemeRequest* request, gpointer userData) {
   (void)userData;
-  GInputStream* stream = g_memory_input_stream_new_from_data(floorPage, (gssize)sizeof floorPage, NULL);
-  webkit_uri_scheme_request_finish(request, stream, (gint64)sizeof floorPage, "text/html");
+  GInputStream* stream = g_memory_input_stream_new_from_data(page, (gssize)pageLength, NULL);
+  webkit_uri_scheme_request_finish(request, stream, (gint64)pageLength, "text/html");
   g_object_unref(stream);
+}
+
+/* The application's page with one script that does nothing, ahead of the
+ * end of its head. */
+static void useScriptPage(void) {
+  static const char script[] = "<script>void 0</script>";
+  const char* text = (const char*)floorPage;
+  const char* head = g_strstr_len(text, (gssize)sizeof floorPage, "</head>");
+  if (!head) head = text + sizeof floorPage;
+  gsize before = (gsize)(head - text);
+  GString* with = g_string_new_len(text, (gssize)before);
+  g_string_append(with, script);
+  g_string_append_len(with, head, (gssize)(sizeof floorPage - before));
+  pageLength = with->len;
+  page = g_string_free(with, FALSE);
 }
 
 /* NAME=VALUE onto a property of the settings; FALSE if it does not fit. */
@@ -68,7 +89,9 @@ int main(int argc, char** argv) {
   WebKitWebContext* context = webkit_web_context_get_default();
   WebKitSettings* settings = webkit_settings_new();
   for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--no-accel") == 0) {
+    if (strcmp(argv[i], "--script") == 0) {
+      useScriptPage();
+    } else if (strcmp(argv[i], "--no-accel") == 0) {
       webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     } else if (strcmp(argv[i], "--set") == 0 && i + 1 < argc) {
       if (!setProperty(G_OBJECT(settings), argv[++i])) {
@@ -85,7 +108,7 @@ int main(int argc, char** argv) {
       webkit_web_context_set_cache_model(context, (WebKitCacheModel)model->value);
       g_type_class_unref(models);
     } else {
-      fprintf(stderr, "usage: %s [--no-accel] [--set NAME=VALUE]... [--cache-model NICK]\n", argv[0]);
+      fprintf(stderr, "usage: %s [--script] [--no-accel] [--set NAME=VALUE]... [--cache-model NICK]\n", argv[0]);
       return 2;
     }
   }

@@ -42,6 +42,9 @@ std::optional<AppHandle> app;
 // The runtime the platform's factory made for the app, kept as it was handed
 // to the builder.
 Runtime* made = nullptr;
+// The bridge's message limit for this run, small so that a message past it
+// is cheap to make.
+constexpr std::size_t kTestMessageBytes = std::size_t{1} << 20;
 
 using runloop::spinUntil;
 using runloop::text;
@@ -189,7 +192,7 @@ TEST(Runtime, BridgeRequestsGetTheCoresAnswers) {
     std::string body;
     std::optional<std::string> refusal;  // nullopt: a value
   };
-  const std::string big(kMaxBridgeMessageBytes, ' ');
+  const std::string big(kTestMessageBytes, ' ');
   std::string deep = "1";
   for (std::size_t i = 0; i < kMaxBridgeNesting + 1; ++i) deep = "[" + deep + "]";
   const Case cases[] = {
@@ -530,6 +533,7 @@ int main(int argc, char** argv) {
       return runtime;
     });
     builder.facility(std::make_unique<webshell::cocoa::ExitWitness>());
+    builder.bridgeLimits({.messageBytes = webshell::cocoa::kTestMessageBytes});
     builder.command("echo", [](const webshell::AppHandle&, const webshell::Invocation& inv, webshell::Reply reply) {
       reply(inv.arguments);
     });

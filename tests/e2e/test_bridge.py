@@ -166,8 +166,8 @@ class Harness:
 
 
 class Bridge(unittest.TestCase):
-    def run_page(self, display, target, granted=False, new_session=False):
-        harness = Harness(display, target, ["--granted"] if granted else [], new_session)
+    def run_page(self, display, target, granted=False, extra=(), new_session=False):
+        harness = Harness(display, target, (["--granted"] if granted else []) + list(extra), new_session)
         self.addCleanup(harness.kill)
         return harness
 
@@ -200,7 +200,6 @@ class Bridge(unittest.TestCase):
             self.assertEqual(results["command_missing"], refused('Invalid bridge message: missing "command"'))
             self.assertEqual(results["args_not_object"], refused('Invalid bridge message: "args" must be an object'))
             self.assertEqual(results["too_deep"], refused("Invalid bridge message: nested deeper than 64 levels"))
-            self.assertEqual(results["too_large"], refused("Invalid bridge message: larger than 1048576 bytes"))
             self.assertFalse(results["lone_surrogate"]["ok"])
             self.assertTrue(results["lone_surrogate"]["error"].startswith("Invalid bridge message: not valid JSON"))
             self.assertEqual(results["nul_in_operation"], not_allowed("window:set_title\x00x"))
@@ -209,6 +208,30 @@ class Bridge(unittest.TestCase):
 
             self.assertEqual(h.close(), 0)
             self.assertNotIn(DROP_LINE, h.stderr_lines)
+
+    def test_messages_far_past_a_mebibyte_are_carried_whole_up_to_the_default_limit(self):
+        with session() as display:
+            h = self.run_page(display, "large.html")
+            results = h.next_report("results", timeout=120)
+            h.next_report("done")
+            for case in ("ascii_16m", "mixed_1m", "at_the_limit"):
+                self.assertIs(results[case], True, case)
+            self.assertEqual(results["past_the_limit"], refused("Invalid bridge message: larger than 67108864 bytes"))
+            self.assertEqual(h.close(), 0)
+
+    def test_a_web_views_unanswered_messages_are_held_to_the_applications_budget(self):
+        with session() as display:
+            h = self.run_page(display, "budget.html", extra=["--unanswered-bytes", "3000000"])
+            results = h.next_report("results")
+            h.next_report("done")
+            over = refused("too many bytes in unanswered messages for web view main (at most 3000000)")
+            self.assertEqual(results["third"], over)
+            # What fits beside the waiting two still passes.
+            self.assertEqual(results["small"], {"ok": True, "value": {"s": "x"}})
+            self.assertEqual(results["released"], 2)
+            self.assertEqual(results["waiting"], [{"ok": True, "value": None}] * 2)
+            self.assertEqual(results["after"], {"ok": True, "value": True})
+            self.assertEqual(h.close(), 0)
 
     def test_a_wrong_key_gets_no_answer_and_one_stderr_line_each(self):
         with session() as display:

@@ -187,7 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         },
         *decoded);
   } else if (decoded.error().message.starts_with("Invalid bridge message: not valid JSON")) {
-    FUZZ_CHECK(!nlohmann::json::accept(json));
+    // nlohmann takes a NUL byte for the end of the text; the bridge refuses
+    // whatever follows the object, a NUL included.
+    FUZZ_CHECK(!nlohmann::json::accept(json) || json.find('\0') != std::string_view::npos);
   }
   return 0;
 }

@@ -43,6 +43,8 @@ BRIDGE_CASES = [
     "granted_scopes_run_what_they_name_spawned_lines_arrive_in_order_and_events_round_trip",
     "a_remote_loopback_page_is_refused_application_commands",
     "a_page_is_judged_by_its_own_address_while_a_navigation_is_pending",
+    "messages_far_past_a_mebibyte_are_carried_whole_up_to_the_default_limit",
+    "a_web_views_unanswered_messages_are_held_to_the_applications_budget",
 ]
 
 

@@ -5,6 +5,8 @@
 //   harness_pss                   the process's memory in KiB, {pss, anonymous, pss_own},
 //                                 and its threads
 //   harness_echo {...}            answers with its arguments
+//   harness_hold {...}            answers when harness_release is sent
+//   harness_release               answers the held requests with null, then with their count
 // The harness adds two grants to the policy: harness_report for any remote
 // loopback page, and harness_echo for the remote page "navigating.html" only.
 // It registers the shell facility as the product does.
@@ -13,6 +15,9 @@
 // has a line "close", which ends the program as the user's close would: where
 // no X11 tool can close the window (on macOS), that is how a test ends it.
 //
+// With --unanswered-bytes N the bridge holds at most N bytes of a web view's
+// unanswered messages (the application's budget), instead of the default.
+//
 // With --granted it also grants its own pages in the window "main" what the
 // framework's page scripts send (drag regions, print), moving and closing its
 // window, the event group, and
@@ -20,7 +25,7 @@
 // kShellScope). The process answers every event "ping" with an event "pong"
 // whose payload is the ping's payload.
 //
-//   bridge_harness [--granted] [--close-on-input] <page.html | http://127.0.0.1:PORT/...>
+//   bridge_harness [--granted] [--close-on-input] [--unanswered-bytes N] <page.html | http://127.0.0.1:PORT/...>
 
 #include <unistd.h>
 
@@ -29,8 +34,10 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "context/permission_policy.hpp"
 #include "webshell/app.hpp"
@@ -112,12 +119,15 @@ int main(int argc, char** argv) {
   webshell::ensureStandardStreams();
   bool granted = false;
   bool closeOnInput = false;
+  webshell::BridgeLimits limits;
   int first = 1;
   for (; first < argc; ++first) {
     if (std::strcmp(argv[first], "--granted") == 0) {
       granted = true;
     } else if (std::strcmp(argv[first], "--close-on-input") == 0) {
       closeOnInput = true;
+    } else if (std::strcmp(argv[first], "--unanswered-bytes") == 0 && first + 1 < argc) {
+      limits.unansweredBytes = std::stoull(argv[++first]);
     } else {
       break;
     }
@@ -162,8 +172,11 @@ int main(int argc, char** argv) {
 
   if (granted) grantFrameworkOperations(context.permissionPolicy);
 
+  // Requests that harness_hold keeps waiting, answered by harness_release.
+  auto held = std::make_shared<std::vector<Reply>>();
   webshell::Builder builder;
   builder.runtime(webshell::platformRuntimeFactory())
+      .bridgeLimits(limits)
       .facility(std::make_unique<webshell::ShellFacility>())
       .setup([granted, closeOnInput](webshell::App& app) -> webshell::Result<void> {
         auto handle = app.handle();
@@ -202,7 +215,15 @@ int main(int argc, char** argv) {
                  reply(json(nullptr));
                })
       .command("harness_echo", [](const AppHandle&, const Invocation& inv, Reply reply) { reply(inv.arguments); })
-      .command("harness_pss", [](const AppHandle&, const Invocation&, Reply reply) { reply(memoryKiB()); });
+      .command("harness_pss", [](const AppHandle&, const Invocation&, Reply reply) { reply(memoryKiB()); })
+      .command("harness_hold",
+               [held](const AppHandle&, const Invocation&, Reply reply) { held->push_back(std::move(reply)); })
+      .command("harness_release", [held](const AppHandle&, const Invocation&, Reply reply) {
+        const std::size_t count = held->size();
+        for (auto& r : *held) r(json(nullptr));
+        held->clear();
+        reply(json(count));
+      });
   auto app = std::move(builder).build(std::move(context));
   if (!app) {
     std::cerr << "bridge_harness: " << app.error().message << "\n";

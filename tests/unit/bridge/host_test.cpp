@@ -111,5 +111,46 @@ TEST_F(BridgeHostTest, DroppedRequestsGetNoAnswerOneLineEachAndAreHeldWithinABou
   EXPECT_EQ(std::count_if(held.begin(), held.end(), [](auto& w) { return !w.expired(); }), 256);
 }
 
+TEST_F(BridgeHostTest, TheMessageLimitAndTheBudgetOfUnansweredMessagesAreTheApplicationsAndNameThemselves) {
+  std::vector<Reply> held;
+  Builder builder;
+  builder.bridgeLimits({.messageBytes = 1000, .unansweredBytes = 3000})
+      .command("echo", [](const AppHandle&, const Invocation& inv, Reply reply) { reply(inv.arguments); })
+      .command("hold", [&held](const AppHandle&, const Invocation&, Reply reply) { held.push_back(std::move(reply)); });
+  build(PermissionPolicy{}, std::move(builder),
+        {WindowSpec{.label = "main", .title = "Harness"}, WindowSpec{.label = "other", .title = "Other"}});
+  // {"command":"echo","args":{"s":"..."}}: 34 bytes around the text.
+  const auto ofSize = [&](std::string_view command, std::size_t json) {
+    const std::size_t around = 30 + command.size();
+    return request(command, R"({"s":")" + std::string(json - around, 'x') + R"("})");
+  };
+  ASSERT_EQ(ofSize("echo", 1000).size(), key.size() + 1 + 1000);
+
+  EXPECT_TRUE(send(ofSize("echo", 1000))->value);
+  EXPECT_EQ(send(ofSize("echo", 1001))->error, "Invalid bridge message: larger than 1000 bytes");
+
+  // Three held requests of 933 bytes each fit the budget, a fourth does not;
+  // what still fits beside them, to the byte, passes.
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(send(ofSize("hold", 900))->answered);
+  const std::string over = "too many bytes in unanswered messages for web view main (at most 3000)";
+  EXPECT_EQ(send(ofSize("hold", 900))->error, over);
+  EXPECT_TRUE(send(ofSize("echo", 3000 - 3 * 933 - 33))->value);
+  EXPECT_EQ(send(ofSize("echo", 3000 - 3 * 933 - 32))->error, over);
+  // A wrong key is dropped before the budget is looked at; another web view
+  // has a budget of its own.
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(send(std::string(32, '0') + "\n{}")->answered);
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(send(ofSize("echo", 900), "webshell://localhost/", "other")->value);
+
+  // Answered, or let go of unanswered, a request stops counting.
+  held.front()(nlohmann::json(nullptr));
+  EXPECT_TRUE(send(ofSize("echo", 900))->value);
+  held.pop_back();
+  EXPECT_FALSE(send(ofSize("hold", 900))->answered);
+  EXPECT_FALSE(send(ofSize("hold", 900))->answered);
+  EXPECT_EQ(send(ofSize("hold", 900))->error, over);
+}
+
 }  // namespace
 }  // namespace webshell

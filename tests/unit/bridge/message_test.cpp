@@ -5,8 +5,10 @@
 namespace webshell {
 namespace {
 
+constexpr std::size_t kSmallLimit = std::size_t{1} << 20;
+
 std::string refusal(std::string_view json) {
-  auto r = decodeBridgeRequest(json);
+  auto r = decodeBridgeRequest(json, kSmallLimit);
   return r ? std::string("<decoded>") : r.error().message;
 }
 
@@ -41,7 +43,7 @@ TEST(DecodeBridgeRequest, RefusesBadInputWithAClearTextThatDoesNotEchoIt) {
   const std::string deep = std::string(kMaxBridgeNesting, '[') + std::string(kMaxBridgeNesting, ']');
   const std::string tooDeep = R"({"command":"x","args":{"a":)" + std::string(kMaxBridgeNesting, '[') +
                               std::string(kMaxBridgeNesting, ']') + "}}";
-  const std::string huge = R"({"command":"x","args":{"s":")" + std::string(kMaxBridgeMessageBytes, 'a') + "\"}}";
+  const std::string huge = R"({"command":"x","args":{"s":")" + std::string(kSmallLimit, 'a') + "\"}}";
   struct Case {
     std::string input;
     std::string text;
@@ -82,6 +84,10 @@ TEST(DecodeBridgeRequest, RefusesBadInputWithAClearTextThatDoesNotEchoIt) {
       // a lone surrogate written as an escape, as JSON.stringify writes one
       {R"({"command":"\ud800","args":{}})", "Invalid bridge message: not valid JSON (at byte "},
       {std::string("{\"command\":\"a\0b\",\"args\":{}}", 27), "Invalid bridge message: not valid JSON (at byte "},
+      // Nothing may follow the object, a NUL byte and what comes after it included.
+      {std::string("{\"command\":\"x\",\"args\":{}}\0anything", 34),
+       "Invalid bridge message: not valid JSON (at byte 26)"},
+      {std::string("{\"command\":\"x\",\"args\":{}}\0", 26), "Invalid bridge message: not valid JSON (at byte 26)"},
   };
   // Parse errors end in a byte position; the rest must be exact.
   for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "webshell/bridge.hpp"
 #include "webshell/context.hpp"
 #include "webshell/events.hpp"
 #include "webshell/geometry.hpp"
@@ -175,6 +176,9 @@ class Builder {
   // is the command's name. Commands that nobody registered are answered
   // "Command <name> not found".
   Builder& command(std::string name, OperationHandler handler);
+  // What the bridge takes from pages: the largest message and the bytes a
+  // web view's unanswered messages may hold (webshell/bridge.hpp).
+  Builder& bridgeLimits(BridgeLimits limits);
   // The platform backend; required. A program hands over the one it links
   // (webshell/backend.hpp), a test one of its own.
   Builder& runtime(RuntimeFactory factory);

@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -117,9 +118,23 @@ class BridgeKey {
 
 // --- Requests ---------------------------------------------------------------
 
-// The JSON part of a message is refused beyond these limits.
-inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{1} << 20;  // 1 MiB
-inline constexpr std::size_t kMaxBridgeNesting = 64;                         // arrays and objects
+// The JSON part of a message is refused beyond this nesting of arrays and
+// objects, and beyond BridgeLimits::messageBytes.
+inline constexpr std::size_t kMaxBridgeNesting = 64;
+
+inline constexpr std::size_t kDefaultBridgeMessageBytes = std::size_t{64} << 20;      // 64 MiB
+inline constexpr std::size_t kDefaultBridgeUnansweredBytes = std::size_t{256} << 20;  // 256 MiB
+
+// What the bridge takes from the pages of one application (Builder::bridge).
+struct BridgeLimits {
+  // A message's JSON beyond this many bytes is refused.
+  std::size_t messageBytes = kDefaultBridgeMessageBytes;
+  // The messages of one web view that were read and not yet answered hold
+  // at most this many bytes together; a message that would pass it is
+  // refused (a page that keeps requests waiting cannot grow the process).
+  std::size_t unansweredBytes = kDefaultBridgeUnansweredBytes;
+  bool operator==(const BridgeLimits&) const = default;
+};
 
 // The name of the script message handler that the bridge script posts to.
 inline constexpr std::string_view kBridgeHandlerName = "webshell";
@@ -146,7 +161,8 @@ using BridgeRequest = std::variant<GroupOperationRequest, ChannelCollectRequest,
 
 // Decodes the JSON part of a message. A refusal's text says what was wrong
 // and never repeats the input.
-[[nodiscard]] Result<BridgeRequest> decodeBridgeRequest(std::string_view json);
+[[nodiscard]] Result<BridgeRequest> decodeBridgeRequest(std::string_view json,
+                                                        std::size_t maxBytes = kDefaultBridgeMessageBytes);
 
 // --- Decision ---------------------------------------------------------------
 
@@ -164,12 +180,41 @@ struct SubFrame {
   std::uint16_t originPort = 0;
 };
 
+// A message's text as the platform handed it over: a string of its own, or
+// bytes the platform made, held as they are (a large message is not copied
+// on its way in).
+class BridgeText {
+ public:
+  BridgeText() = default;
+  BridgeText(std::string text) : own_(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  BridgeText(const char* text) : own_(text) {}             // NOLINT(google-explicit-constructor)
+  // The bytes stay valid while `owner` lives; the text keeps it.
+  static BridgeText adopt(std::string_view bytes, std::shared_ptr<const void> owner) {
+    BridgeText t;
+    t.adopted_ = bytes;
+    t.owner_ = std::move(owner);
+    return t;
+  }
+
+  [[nodiscard]] std::string_view view() const { return owner_ ? adopted_ : std::string_view(own_); }
+  operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
+  [[nodiscard]] std::size_t size() const { return view().size(); }
+  // Bytes of the same buffer after the text that may be read.
+  [[nodiscard]] std::size_t readableAfter() const { return owner_ ? 0 : own_.capacity() - own_.size(); }
+  bool operator==(std::string_view other) const { return view() == other; }
+
+ private:
+  std::string own_;
+  std::string_view adopted_;
+  std::shared_ptr<const void> owner_;
+};
+
 // One message as the backend received it, on both sides of the seam.
 struct BridgeMessage {
   std::string windowLabel;
   std::string webviewLabel;
   std::string pageUrl;  // the web view's own record of the page's address, never the page's word
-  std::string body;     // the text as posted
+  BridgeText body;      // the text as posted
   // Set when a frame other than the page's top frame posted it.
   std::optional<SubFrame> subFrame;
 };
@@ -227,10 +272,20 @@ struct BridgeDecisionInputs {
   const PermissionPolicy& policy;
   const BridgeKey& key;
   const OriginRules& originRules;
+  BridgeLimits limits{};
+  // What the web view's messages read and not yet answered hold already.
+  std::size_t unansweredBytes = 0;
+  // The message's origin (messageOrigin's), when the caller has it already.
+  const RequestOrigin* origin = nullptr;
 };
 
-// Decides one request, in order: the key (else drop); decoding (else refuse
-// with what was wrong); the origin; findGrants; then a group operation passes
+// "too many bytes in unanswered messages for web view <label> (at most <n>)"
+std::string unansweredBytesText(std::string_view webviewLabel, std::size_t limit);
+
+// Decides one request, in order: the key (else drop); a message within the
+// size limit that would take the web view's unanswered messages past their
+// budget is refused with unansweredBytesText; decoding (else refuse with
+// what was wrong); the origin; findGrants; then a group operation passes
 // with grants and the channel collection always, an application command from
 // own content goes to the handler unchecked unless the policy checks them,
 // and everything else needs grants. Refusals carry notAllowedText. The

@@ -52,6 +52,7 @@ struct Builder::Settings {
   SetupHook setup;
   RuntimeFactory runtimeFactory;
   std::map<std::string, OperationHandler, std::less<>> commands;
+  BridgeLimits bridgeLimits;
 };
 
 Builder::Builder() : settings_(std::make_unique<Settings>()) {}
@@ -71,6 +72,11 @@ Builder& Builder::setup(SetupHook hook) {
 
 Builder& Builder::command(std::string name, OperationHandler handler) {
   settings_->commands.insert_or_assign(std::move(name), std::move(handler));
+  return *this;
+}
+
+Builder& Builder::bridgeLimits(BridgeLimits limits) {
+  settings_->bridgeLimits = limits;
   return *this;
 }
 
@@ -104,8 +110,8 @@ RuntimeCallbacks callbacksFor(const std::shared_ptr<AppState>& state) {
         return resolveAssetRequest(raw->context().webAssets, raw->root(), address);
       },
       .onBridgeMessage =
-          [weak](const BridgeMessage& message, BridgeResponder respond) {
-            if (auto s = weak.lock()) s->bridge().handle(s->handle(), message, std::move(respond));
+          [weak](BridgeMessage message, BridgeResponder respond) {
+            if (auto s = weak.lock()) s->bridge().handle(s->handle(), std::move(message), std::move(respond));
           },
       .onWebProcessTerminated =
           [weak](const std::string& label, WebProcessEnd reason) {
@@ -191,6 +197,7 @@ Result<App> Builder::build(AppContext context) && {
       .appCommands = appCommandsFrom(std::move(settings_->commands)),
       .logLine = {},
       .key = std::nullopt,
+      .limits = settings_->bridgeLimits,
   });
   if (!bridge) return bridge.error();
   state->setBridge(std::move(bridge.value()));

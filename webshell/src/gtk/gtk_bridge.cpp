@@ -19,13 +19,22 @@ struct BridgeTarget {
 
 void deleteTarget(gpointer data, GClosure* /*closure*/) { delete static_cast<BridgeTarget*>(data); }
 
-std::string messageText(JSCValue* value) {
+BridgeText messageText(JSCValue* value) {
   // The bridge script posts text. Anything else cannot carry the key; its
   // JSON form is what the core then drops.
-  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
+  if (!jsc_value_is_string(value)) {
+    char* json = jsc_value_to_json(value, 0);
+    std::string out = json ? json : "";
+    g_free(json);
+    return out;
+  }
+  // Counted, so that a NUL in the text is read as part of it, and held as
+  // the engine made it: a large message is not copied again.
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (!bytes) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return BridgeText::adopt(std::string_view(data ? data : "", size), std::shared_ptr<GBytes>(bytes, g_bytes_unref));
 }
 
 void answer(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeReply& result) {

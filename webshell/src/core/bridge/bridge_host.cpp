@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "core/bridge/scripts.hpp"
 #include "core/state/channels.hpp"
@@ -34,19 +36,74 @@ std::vector<OperationGroup> mergeGroups(std::vector<OperationGroup> in) {
   return out;
 }
 
-// Delivers exactly one answer on the main thread, whichever thread answers.
-std::function<void(BridgeReply)> onceOnMainThread(const AppHandle& app, BridgeResponder respond) {
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  auto shared = std::make_shared<BridgeResponder>(std::move(respond));
-  return [app, answered, shared](BridgeReply answer) {
-    if (answered->exchange(true)) return;
-    if (app.onMainThread()) {
-      (*shared)(std::move(answer));
-    } else {
-      app.post([shared, answer = std::move(answer)]() mutable { (*shared)(std::move(answer)); });
-    }
-  };
-}
+}  // namespace
+
+// The byte counts stay for good, one per web view label, so that a message
+// finds its count without making a string of its label.
+class BridgeHost::Waiting {
+ public:
+  [[nodiscard]] std::size_t bytes(std::string_view label) const {
+    std::lock_guard lock(mutex_);
+    auto it = bytes_.find(label);
+    return it == bytes_.end() ? 0 : it->second;
+  }
+  std::size_t* counter(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    auto it = bytes_.find(label);
+    if (it == bytes_.end()) it = bytes_.emplace(std::string(label), 0).first;
+    return &it->second;
+  }
+  void add(std::size_t* counter, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    *counter += bytes;
+  }
+  void remove(std::size_t* counter, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    *counter -= bytes;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::size_t, std::less<>> bytes_;
+};
+
+namespace {
+
+// One request between its decision and its answer: answered at most once,
+// on the main thread, whichever thread answers; its message's bytes count as
+// waiting until it is answered, or let go of unanswered.
+class Pending {
+ public:
+  Pending(BridgeResponder respond, std::shared_ptr<BridgeHost::Waiting> waiting, std::size_t* counter,
+          std::size_t bytes)
+      : respond_(std::move(respond)), waiting_(std::move(waiting)), counter_(counter), bytes_(bytes) {
+    waiting_->add(counter_, bytes_);
+  }
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+  ~Pending() {
+    if (!answered_.exchange(true)) waiting_->remove(counter_, bytes_);
+  }
+
+  static std::function<void(BridgeReply)> answerer(const AppHandle& app, std::shared_ptr<Pending> pending) {
+    return [app, pending = std::move(pending)](BridgeReply answer) {
+      if (pending->answered_.exchange(true)) return;
+      pending->waiting_->remove(pending->counter_, pending->bytes_);
+      if (app.onMainThread()) {
+        pending->respond_(std::move(answer));
+      } else {
+        app.post([pending, answer = std::move(answer)]() mutable { pending->respond_(std::move(answer)); });
+      }
+    };
+  }
+
+ private:
+  BridgeResponder respond_;
+  std::shared_ptr<BridgeHost::Waiting> waiting_;
+  std::size_t* counter_;
+  std::size_t bytes_;
+  std::atomic<bool> answered_{false};
+};
 
 // Encoded on whichever thread answers: the backend only passes the text on.
 Reply encoded(std::function<void(BridgeReply)> answer) {
@@ -93,7 +150,11 @@ BridgeHost::BridgeHost(Options options, BridgeKey key)
       groups_(mergeGroups(std::move(options.groups))),
       appCommands_(std::move(options.appCommands)),
       logLine_(options.logLine ? std::move(options.logLine) : writeStderrLine),
-      key_(std::move(key)) {}
+      key_(std::move(key)),
+      limits_(options.limits),
+      waiting_(std::make_shared<Waiting>()) {}
+
+std::size_t BridgeHost::unansweredBytes(std::string_view webviewLabel) const { return waiting_->bytes(webviewLabel); }
 
 std::vector<std::string> BridgeHost::initScripts() const {
   // The settings go in as a JSON literal, never spliced into code.
@@ -142,15 +203,33 @@ void BridgeHost::drop(BridgeResponder respond) {
   if (unanswered_.size() > kMaxUnanswered) unanswered_.pop_front();
 }
 
-void BridgeHost::handle(const AppHandle& app, const BridgeMessage& message, BridgeResponder respond) {
+void BridgeHost::handle(const AppHandle& app, BridgeMessage message, BridgeResponder respond) {
+  const RequestOrigin* origin = nullptr;
+  if (!message.subFrame) {
+    if (message.pageUrl != originAddress_ || originAddress_.empty()) {
+      origin_ = messageOrigin(message, originRules_);
+      originAddress_ = message.pageUrl;
+    }
+    origin = &origin_;
+  }
   BridgeOutcome outcome =
-      decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_, .key = key_, .originRules = originRules_}, message);
+      decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_,
+                                               .key = key_,
+                                               .originRules = originRules_,
+                                               .limits = limits_,
+                                               .unansweredBytes = unansweredBytes(message.webviewLabel),
+                                               .origin = origin},
+                          message);
 
   if (std::holds_alternative<DropRequest>(outcome)) {
     drop(std::move(respond));
     return;
   }
-  auto answer = onceOnMainThread(app, std::move(respond));
+  auto answer =
+      Pending::answerer(app, std::make_shared<Pending>(std::move(respond), waiting_,
+                                                       waiting_->counter(message.webviewLabel), message.body.size()));
+  // The text is decoded: a large one need not stay while its handler runs.
+  message.body = BridgeText();
   if (auto* collect = std::get_if<CollectChannel>(&outcome)) {
     channels_->fetchText(collect->channelId, message.webviewLabel, collect->wait, asText(std::move(answer)));
     return;

@@ -42,6 +42,7 @@ class BridgeHost {
     OperationHandler appCommands;                        // none: every command is not found
     std::function<void(std::string_view line)> logLine;  // none: standard error
     std::optional<BridgeKey> key;                        // none: a new one from the random source
+    BridgeLimits limits;
   };
 
   static Result<std::unique_ptr<BridgeHost>> create(Options options);
@@ -53,10 +54,18 @@ class BridgeHost {
   [[nodiscard]] std::vector<std::string> initScripts() const;
 
   // Main thread. Calls respond exactly once, now or later, unless the
-  // request is dropped; replies from other threads are posted back.
-  void handle(const AppHandle& app, const BridgeMessage& message, BridgeResponder respond);
+  // request is dropped; replies from other threads are posted back. The
+  // message's text is let go of once it is decoded.
+  void handle(const AppHandle& app, BridgeMessage message, BridgeResponder respond);
 
   [[nodiscard]] std::size_t unansweredCount() const { return unanswered_.size(); }
+  // The bytes of the web view's messages that were read and wait for their
+  // answers (the budget of BridgeLimits::unansweredBytes).
+  [[nodiscard]] std::size_t unansweredBytes(std::string_view webviewLabel) const;
+
+  // What the web views' waiting messages hold, counted until each is
+  // answered or let go of, on whichever thread that happens.
+  class Waiting;
 
  private:
   BridgeHost(Options options, BridgeKey key);
@@ -74,7 +83,13 @@ class BridgeHost {
   OperationHandler appCommands_;
   std::function<void(std::string_view)> logLine_;
   BridgeKey key_;
+  BridgeLimits limits_;
   std::deque<BridgeResponder> unanswered_;
+  std::shared_ptr<Waiting> waiting_;
+  // The origin of the last top frame's address: a page sends many messages
+  // from one address.
+  std::string originAddress_;
+  RequestOrigin origin_;
 };
 
 }  // namespace webshell

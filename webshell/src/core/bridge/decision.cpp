@@ -1,6 +1,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/bridge/json_codec.hpp"
+#include "core/bridge/message.hpp"
 #include "webshell/bridge.hpp"
 
 namespace webshell {
@@ -13,19 +15,24 @@ std::string notAllowedText(std::string_view command) {
 }
 
 BridgeReply BridgeReply::value(const nlohmann::json& value) {
-  return BridgeReply{.kind = Kind::Value, .text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  return BridgeReply{.kind = Kind::Value, .text = json_codec::write(value)};
 }
 
 BridgeReply BridgeReply::refusal(std::string text) {
   return BridgeReply{.kind = Kind::Refusal, .text = std::move(text)};
 }
 
-std::string BridgeReply::refusalMessage() const {
-  return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-}
+std::string BridgeReply::refusalMessage() const { return json_codec::writeAsciiString(text); }
 
 BridgeReply BridgeReply::from(const Result<nlohmann::json>& result) {
   return result ? value(result.value()) : refusal(result.error().message);
+}
+
+std::string unansweredBytesText(std::string_view webviewLabel, std::size_t limit) {
+  std::string text = "too many bytes in unanswered messages for web view ";
+  text += webviewLabel;
+  text += " (at most " + std::to_string(limit) + ")";
+  return text;
 }
 
 std::string notFoundText(std::string_view command) {
@@ -37,16 +44,22 @@ std::string notFoundText(std::string_view command) {
 
 BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const BridgeMessage& message) {
   // 1. The key, before anything of the message is looked at.
-  std::string_view body = message.body;
+  std::string_view body = message.body.view();
   if (body.size() <= BridgeKey::kTextLength || body[BridgeKey::kTextLength] != '\n' ||
       !in.key.matches(body.substr(0, BridgeKey::kTextLength))) {
     return DropRequest{};
   }
-  auto request = decodeBridgeRequest(body.substr(BridgeKey::kTextLength + 1));
+  // The text after the key line ends where the body does, so what the body
+  // holds beyond its size may be read past it.
+  const std::string_view json = body.substr(BridgeKey::kTextLength + 1);
+  if (json.size() <= in.limits.messageBytes && in.unansweredBytes + body.size() > in.limits.unansweredBytes) {
+    return RefuseRequest{unansweredBytesText(message.webviewLabel, in.limits.unansweredBytes)};
+  }
+  auto request = decodeBridgeRequestIn(json, message.body.readableAfter(), in.limits.messageBytes);
   if (!request) return RefuseRequest{request.error().message};
 
   // 2. and 3. The origin from the web view's record, then the grants.
-  const RequestOrigin origin = messageOrigin(message, in.originRules);
+  const RequestOrigin origin = in.origin ? *in.origin : messageOrigin(message, in.originRules);
   const std::string& command = std::visit([](const auto& r) -> const std::string& { return r.command; }, *request);
   auto grants = in.policy.findGrants(command, message.windowLabel, message.webviewLabel, origin);
 
