@@ -73,6 +73,9 @@ class PageChildren : public webshell::BridgeHostTest {
         webshell::ScopeRule{.allow = {json{{"name", "sh"}, {"cmd", "/bin/sh"}, {"args", true}}}, .deny = {}};
     webshell::Builder builder;
     builder.facility(std::make_unique<webshell::ShellFacility>());
+    // The input that waits below holds more than the default budget of
+    // unanswered messages; every write of it must be taken, and wait.
+    builder.bridgeLimits({.unansweredBytes = std::size_t{512} << 20});
     build(std::move(policy), std::move(builder),
           {webshell::WindowSpec{.label = "main"}, webshell::WindowSpec{.label = "second"}});
     // Their first pages.
