@@ -18,7 +18,7 @@
 #include "core/state/channels.hpp"
 #include "core/state/events.hpp"
 #include "core/state/resources.hpp"
-#include "core/window_registry.hpp"
+#include "core/window/window_registry.hpp"
 #include "fuzz_check.hpp"
 #include "support/test_runtime.hpp"
 #include "webshell/app.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/web_process.hpp"
+#include "core/window/web_process.hpp"
 #include "support/test_runtime.hpp"
 #include "webshell/app.hpp"
 

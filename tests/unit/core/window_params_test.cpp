@@ -5,8 +5,8 @@
 
 #include <limits>
 
-#include "core/navigation.hpp"
-#include "core/window_params.hpp"
+#include "core/window/navigation.hpp"
+#include "core/window/window_params.hpp"
 
 namespace webshell {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/navigation.hpp"
+#include "core/window/navigation.hpp"
 
 namespace webshell::cocoa {
 

@@ -1,6 +1,6 @@
 #include "cocoa/guard.hpp"
 
-#include "core/guard.hpp"
+#include "core/app/guard.hpp"
 
 namespace webshell::cocoa {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/web_process.hpp"
+#include "core/window/web_process.hpp"
 #include "webshell/assets.hpp"
 #include "webshell/bridge.hpp"
 #include "webshell/config.hpp"

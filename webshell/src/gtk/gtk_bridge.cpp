@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/guard.hpp"
+#include "core/app/guard.hpp"
 #include "gtk/gtk_runtime.hpp"
 #include "webshell/bridge.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "gtk/gtk_runtime.hpp"
 
-#include "core/guard.hpp"
+#include "core/app/guard.hpp"
 #include "core/menu/presentation.hpp"
 #include "gtk/gtk_menu_text.hpp"
 

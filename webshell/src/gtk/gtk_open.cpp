@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "core/launch_environment.hpp"
+#include "core/app/launch_environment.hpp"
 
 namespace webshell::gtk {
 namespace {

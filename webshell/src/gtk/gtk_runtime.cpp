@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/guard.hpp"
+#include "core/app/guard.hpp"
 #include "gtk/gtk_open.hpp"
 #include "webshell/backend.hpp"
 

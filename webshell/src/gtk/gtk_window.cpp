@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/guard.hpp"
-#include "core/navigation.hpp"
+#include "core/app/guard.hpp"
+#include "core/window/navigation.hpp"
 #include "gtk/gtk_runtime.hpp"
 
 namespace webshell::gtk {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/guard.hpp"
+#include "core/app/guard.hpp"
 #include "gtk/gtk_runtime.hpp"
 
 namespace webshell::gtk {

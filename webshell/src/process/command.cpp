@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/launch_environment.hpp"
+#include "core/app/launch_environment.hpp"
 #include "platform/posix.hpp"
 #include "process/internal.hpp"
 

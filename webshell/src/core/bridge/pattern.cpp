@@ -4,7 +4,7 @@
 
 #include "webshell/bridge.hpp"
 
-#include "core/ascii.hpp"
+#include "core/util/ascii.hpp"
 
 namespace webshell {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "core/groups/builtin_groups.hpp"
 #include "core/groups/page_scripts.hpp"
-#include "core/print_dialogs.hpp"
 #include "core/runtime.hpp"
-#include "core/window_params.hpp"
-#include "core/window_registry.hpp"
+#include "core/window/print_dialogs.hpp"
+#include "core/window/window_params.hpp"
+#include "core/window/window_registry.hpp"
 
 namespace webshell {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/ascii.hpp"
+#include "core/util/ascii.hpp"
 
 namespace webshell {
 namespace {

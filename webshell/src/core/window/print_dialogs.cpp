@@ -1,4 +1,4 @@
-#include "core/print_dialogs.hpp"
+#include "core/window/print_dialogs.hpp"
 
 #include <variant>
 

@@ -1,6 +1,6 @@
-#include "core/navigation.hpp"
+#include "core/window/navigation.hpp"
 
-#include "core/ascii.hpp"
+#include "core/util/ascii.hpp"
 
 namespace webshell {
 

@@ -9,9 +9,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "core/app_state.hpp"
+#include "core/app/app_state.hpp"
+#include "core/app/guard.hpp"
 #include "core/groups/builtin_groups.hpp"
-#include "core/guard.hpp"
 #include "webshell/app.hpp"
 #include "webshell/menu.hpp"
 

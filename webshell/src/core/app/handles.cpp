@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "core/app_state.hpp"
-#include "core/print_dialogs.hpp"
-#include "core/window_params.hpp"
+#include "core/app/app_state.hpp"
+#include "core/window/print_dialogs.hpp"
+#include "core/window/window_params.hpp"
 #include "webshell/app.hpp"
 
 namespace webshell {

@@ -1,4 +1,4 @@
-#include "core/launch_environment.hpp"
+#include "core/app/launch_environment.hpp"
 
 #include <string>
 #include <vector>

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/guard.hpp"
+#include "core/app/guard.hpp"
 #include "platform/posix.hpp"
 #include "webshell/fatal.hpp"
 #include "webshell/threads.hpp"

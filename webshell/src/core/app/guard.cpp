@@ -1,4 +1,4 @@
-#include "core/guard.hpp"
+#include "core/app/guard.hpp"
 
 #include <string>
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "core/app/state_registry.hpp"
 #include "core/bridge/bridge_host.hpp"
 #include "core/menu/menu_registry.hpp"
 #include "core/runtime.hpp"
 #include "core/state/channels.hpp"
 #include "core/state/events.hpp"
 #include "core/state/resources.hpp"
-#include "core/state_registry.hpp"
-#include "core/web_process.hpp"
-#include "core/window_registry.hpp"
+#include "core/window/web_process.hpp"
+#include "core/window/window_registry.hpp"
 #include "webshell/app.hpp"
 
 namespace webshell {

@@ -1,4 +1,4 @@
-#include "core/window_registry.hpp"
+#include "core/window/window_registry.hpp"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/runtime.hpp"
-#include "core/window_registry.hpp"
+#include "core/window/window_registry.hpp"
 
 namespace webshell {
 

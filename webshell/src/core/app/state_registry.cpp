@@ -1,4 +1,4 @@
-#include "core/state_registry.hpp"
+#include "core/app/state_registry.hpp"
 
 #include <cxxabi.h>
 

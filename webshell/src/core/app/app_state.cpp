@@ -1,8 +1,8 @@
-#include "core/app_state.hpp"
+#include "core/app/app_state.hpp"
 
 #include <cstdio>
 
-#include "core/window_params.hpp"
+#include "core/window/window_params.hpp"
 #include "webshell/fatal.hpp"
 
 namespace webshell {

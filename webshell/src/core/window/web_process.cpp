@@ -1,4 +1,4 @@
-#include "core/web_process.hpp"
+#include "core/window/web_process.hpp"
 
 namespace webshell {
 

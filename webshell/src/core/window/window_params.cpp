@@ -1,4 +1,4 @@
-#include "core/window_params.hpp"
+#include "core/window/window_params.hpp"
 
 #include <cmath>
 #include <string>
