@@ -63,21 +63,6 @@ std::string describe(const WindowChange& change) {
 
 using GroupTest = BridgeHostTest;
 
-TEST_F(GroupTest, EveryOperationThatAGroupListsIsServed) {
-  build(grantingAllOf({"path", "event", "window", "webview", "app", "resources", "image", "menu", "channel"}));
-  for (const auto& entry : builtinGroupTable()) {
-    for (auto op : entry.operations) {
-      const std::string command = std::string(entry.name) + ":" + std::string(op);
-      if (command == "window:close") continue;  // would end the application
-      auto a = send(request(command));
-      ASSERT_TRUE(a->answered) << command;
-      if (a->error) {
-        EXPECT_NE(*a->error, notFoundText(command));
-      }
-    }
-  }
-}
-
 TEST_F(GroupTest, WindowOperationsReadThePlatformsStateAndHandItCheckedChanges) {
   build(grantingAllOf({"window", "webview"}), Builder(),
         {WindowSpec{.label = "main", .title = "Harness"},

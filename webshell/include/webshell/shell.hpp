@@ -163,7 +163,6 @@ class ShellState {
   // Validates the address against the open scope, then launches it with the
   // configured launcher, or else with the platform's.
   Result<void> open(std::string_view address, const UriLauncher& platform = {}) const;
-  [[nodiscard]] const OpenScope& openScope() const { return settings_.open; }
 
   // How a web view reaches a child it started: a `spawn` child by its pid, an
   // `execute` child only through its answer.

@@ -60,7 +60,6 @@ class GtkRuntime final : public Runtime {
 
   [[nodiscard]] const RuntimeOptions& options() const { return options_; }
   [[nodiscard]] const std::optional<Menu>& menu() const { return menu_; }
-  [[nodiscard]] WebKitWebContext* webContext() const { return context_.get(); }
   NativeWindow* find(std::string_view label);
   // As find, with the one error the window operations give for a label they
   // do not know.

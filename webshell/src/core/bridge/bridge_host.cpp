@@ -241,8 +241,6 @@ void BridgeHost::handle(const AppHandle& app, BridgeMessage message, BridgeRespo
         using O = std::decay_t<decltype(o)>;
         if constexpr (std::is_same_v<O, RefuseRequest>) {
           reply(Error{std::move(o.text)});
-        } else if constexpr (std::is_same_v<O, CollectChannel>) {
-          // Collected above.
         } else if constexpr (std::is_same_v<O, ToGroup>) {
           const OperationGroup* group = findGroup(o.group);
           const bool listed = group && std::find(group->operations.begin(), group->operations.end(), o.operation) !=

@@ -58,7 +58,6 @@ class BridgeHost {
   // message's text is let go of once it is decoded.
   void handle(const AppHandle& app, BridgeMessage message, BridgeResponder respond);
 
-  [[nodiscard]] std::size_t unansweredCount() const { return unanswered_.size(); }
   // The bytes of the web view's messages that were read and wait for their
   // answers (the budget of BridgeLimits::unansweredBytes).
   [[nodiscard]] std::size_t unansweredBytes(std::string_view webviewLabel) const;
