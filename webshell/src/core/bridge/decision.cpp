@@ -1,7 +1,9 @@
+// The decision on one request: the key, the budget, the decoding, the
+// origin and the grants, and the texts of its refusals.
+
 #include <string>
 #include <string_view>
 
-#include "core/bridge/json_codec.hpp"
 #include "core/bridge/message.hpp"
 #include "webshell/bridge.hpp"
 
@@ -12,20 +14,6 @@ std::string notAllowedText(std::string_view command) {
   text += command;
   text += " not allowed by ACL";
   return text;
-}
-
-BridgeReply BridgeReply::value(const nlohmann::json& value) {
-  return BridgeReply{.kind = Kind::Value, .text = json_codec::write(value)};
-}
-
-BridgeReply BridgeReply::refusal(std::string text) {
-  return BridgeReply{.kind = Kind::Refusal, .text = std::move(text)};
-}
-
-std::string BridgeReply::refusalMessage() const { return json_codec::writeAsciiString(text); }
-
-BridgeReply BridgeReply::from(const Result<nlohmann::json>& result) {
-  return result ? value(result.value()) : refusal(result.error().message);
 }
 
 std::string unansweredBytesText(std::string_view webviewLabel, std::size_t limit) {
