@@ -2,15 +2,10 @@
 #include <string_view>
 #include <utility>
 
+#include "embedded_scripts.hpp"
 #include "process/shell_operations.hpp"
 #include "webshell/fatal.hpp"
 #include "webshell/shell.hpp"
-
-// Compiled in from webshell/js/shell_links.js: statements that expect
-// window.webshell to exist.
-namespace webshell::scripts {
-std::string_view shellLinks();
-}  // namespace webshell::scripts
 
 namespace webshell {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <mutex>
 
-#include "core/bridge/scripts.hpp"
 #include "core/state/channels.hpp"
+#include "embedded_scripts.hpp"
 #include "webshell/app.hpp"
 
 namespace webshell {

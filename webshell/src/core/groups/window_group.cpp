@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "core/groups/builtin_groups.hpp"
-#include "core/groups/page_scripts.hpp"
 #include "core/runtime.hpp"
 #include "core/window/print_dialogs.hpp"
 #include "core/window/window_params.hpp"
 #include "core/window/window_registry.hpp"
+#include "embedded_scripts.hpp"
 
 namespace webshell {
 namespace {
