@@ -43,9 +43,9 @@ PermissionPolicy grantEverything() {
   PermissionPolicy policy;
   const GrantEntry own{
       .origin = OwnContentCondition{}, .windowPatterns = {"main"}, .webviewPatterns = {}, .scopeId = {}};
-  for (const auto& group : builtinGroupTable()) {
-    for (auto op : group.operations) {
-      policy.allowed[std::string(group.name) + ":" + std::string(op)] = {own};
+  for (const auto& group : listedBuiltinGroups()) {
+    for (const auto& op : group.operations) {
+      policy.allowed[group.name + ":" + op] = {own};
     }
   }
   policy.allowed["window:title"].push_back(GrantEntry{.origin = RemoteCondition{"https://*.example.com/*"},

@@ -32,8 +32,8 @@ TEST(EndlessOutput, MemoryStaysFlatAndTheLinesAreCountedAsDropped) {
   const std::vector<webshell::ScopeRule> scopes = {
       {.allow = {json{{"name", "flood"}, {"cmd", "/bin/sh"}, {"args", {"-c", "exec yes \"$(printf '%063d' 0)\""}}}}}};
   std::promise<webshell::Result<json>> replied;
-  webshell::invokeShellOperation(
-      shell, host,
+  webshell::shellGroupDeclaration().serve(
+      {.state = shell, .host = host},
       webshell::Invocation{.operation = "spawn",
                            .arguments = {{"name", "flood"}, {"args", scopes[0].allow[0]["args"]}},
                            .windowLabel = "main",

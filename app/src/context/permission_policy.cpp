@@ -1,20 +1,16 @@
 #include "context/permission_policy.hpp"
 
-#include <string>
-
-#include "webshell/bridge.hpp"
+#include "webshell/groups.hpp"
 #include "webshell/shell.hpp"
 
 namespace ferroglen {
 
 // Nothing is granted, nothing denied, no scope defined; the catalogue of
-// what the groups could grant is carried but no entry refers to it.
+// what the groups could grant, the shell facility's among them, is carried
+// but no entry refers to it.
 webshell::PermissionPolicy makePermissionPolicy() {
-  auto catalogue = webshell::builtinCatalogue();
-  catalogue.emplace(std::string(webshell::kShellFacilityName),
-                    webshell::catalogueGroup(webshell::kShellOperations, webshell::kShellDefaultOperations));
   return webshell::PermissionPolicy{
-      .catalogue = std::move(catalogue),
+      .catalogue = webshell::groupCatalogue({webshell::ShellFacility::group()}),
       .allowed = {},
       .denied = {},
       .commandScopes = {},

@@ -1,7 +1,7 @@
 // Compiled, not run: a group declaration builds only when every operation it
 // lists has a handler.
 
-#include "core/groups/group.hpp"
+#include "webshell/groups.hpp"
 
 namespace webshell {
 
@@ -11,7 +11,7 @@ GroupDeclaration<ProbeParts> probeGroup() {
   return {.name = "probe",
           .operations = {
               {"served", Grant::ByDefault,
-               [](const ProbeParts&, const Invocation&) -> Result<nlohmann::json> { return nlohmann::json(nullptr); }},
+               [](const ProbeParts&, const Call&) -> Result<nlohmann::json> { return nlohmann::json(nullptr); }},
 #if defined(WEBSHELL_PROBE_NO_HANDLER)
               {"unserved", Grant::ByDefault},
 #endif

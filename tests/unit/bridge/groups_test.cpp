@@ -21,9 +21,9 @@ GrantEntry ownContent() {
 
 PermissionPolicy grantingAllOf(std::initializer_list<std::string_view> groups) {
   PermissionPolicy policy;
-  for (const auto& entry : builtinGroupTable()) {
-    if (std::find(groups.begin(), groups.end(), entry.name) == groups.end()) continue;
-    for (auto op : entry.operations) policy.allowed[std::string(entry.name) + ":" + std::string(op)] = {ownContent()};
+  for (const auto& group : listedBuiltinGroups()) {
+    if (std::find(groups.begin(), groups.end(), group.name) == groups.end()) continue;
+    for (const auto& op : group.operations) policy.allowed[group.name + ":" + op] = {ownContent()};
   }
   return policy;
 }

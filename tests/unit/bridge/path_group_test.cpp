@@ -82,17 +82,15 @@ TEST(PathTextTest, DirnameBasenameExtname) {
 class PathGroupTest : public ::testing::Test {
  protected:
   Result<json> call(const std::string& operation, json arguments) {
-    const auto group = pathGroup();
-    const PathParts parts{runtime, identifier};
-    for (const auto& op : group.operations) {
-      if (op.name != operation) continue;
-      return op.handler(parts, Invocation{.operation = operation,
-                                          .arguments = std::move(arguments),
-                                          .windowLabel = "main",
-                                          .webviewLabel = "main",
-                                          .scopes = {}});
-    }
-    return Error{"no handler for " + operation};
+    Result<json> answer = Error{"no answer"};
+    pathGroup().serve(PathParts{runtime, identifier},
+                      Invocation{.operation = operation,
+                                 .arguments = std::move(arguments),
+                                 .windowLabel = "main",
+                                 .webviewLabel = "main",
+                                 .scopes = {}},
+                      [&answer](Result<json> r) { answer = std::move(r); });
+    return answer;
   }
   json value(const std::string& operation, json arguments) {
     auto r = call(operation, std::move(arguments));

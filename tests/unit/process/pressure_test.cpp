@@ -91,13 +91,13 @@ class WebChildren : public ::testing::Test {
     auto replied = std::make_shared<std::promise<Result<json>>>();
     auto future = replied->get_future();
     const std::vector<ScopeRule> scopes = {ScopeRule{.allow = {entry("script", script.get<std::string>())}}};
-    invokeShellOperation(shell, host,
-                         Invocation{.operation = operation,
-                                    .arguments = {{"name", "script"}, {"args", {"-c", script}}},
-                                    .windowLabel = from,
-                                    .webviewLabel = from,
-                                    .scopes = scopes},
-                         [replied](Result<json> result) { replied->set_value(std::move(result)); });
+    webshell::shellGroupDeclaration().serve({.state = shell, .host = host},
+                                            Invocation{.operation = operation,
+                                                       .arguments = {{"name", "script"}, {"args", {"-c", script}}},
+                                                       .windowLabel = from,
+                                                       .webviewLabel = from,
+                                                       .scopes = scopes},
+                                            [replied](Result<json> result) { replied->set_value(std::move(result)); });
     if (future.wait_for(wait) != std::future_status::ready) {
       pending.push_back(std::move(future));
       return std::nullopt;

@@ -124,19 +124,19 @@ class ShellOperations : public ::testing::Test {
     auto replied = std::make_shared<std::promise<Result<json>>>();
     auto future = replied->get_future();
     auto replies = std::make_shared<std::atomic<int>>(0);
-    invokeShellOperation(shell, host,
-                         Invocation{.operation = operation,
-                                    .arguments = std::move(arguments),
-                                    .windowLabel = from,
-                                    .webviewLabel = from,
-                                    .scopes = kScopes},
-                         [replied, replies](Result<json> result) {
-                           if (++*replies == 1) {
-                             replied->set_value(std::move(result));
-                           } else {
-                             ADD_FAILURE() << "replied twice";
-                           }
-                         });
+    webshell::shellGroupDeclaration().serve({.state = shell, .host = host},
+                                            Invocation{.operation = operation,
+                                                       .arguments = std::move(arguments),
+                                                       .windowLabel = from,
+                                                       .webviewLabel = from,
+                                                       .scopes = kScopes},
+                                            [replied, replies](Result<json> result) {
+                                              if (++*replies == 1) {
+                                                replied->set_value(std::move(result));
+                                              } else {
+                                                ADD_FAILURE() << "replied twice";
+                                              }
+                                            });
     if (future.wait_for(wait) != std::future_status::ready) {
       pending.push_back(std::move(future));
       return std::nullopt;

@@ -43,10 +43,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -291,15 +289,5 @@ std::string unansweredBytesText(std::string_view webviewLabel, std::size_t limit
 // and everything else needs grants. Refusals carry notAllowedText. The
 // origin is messageOrigin's.
 [[nodiscard]] BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& inputs, const BridgeMessage& message);
-
-// --- Catalogue --------------------------------------------------------------
-
-// What a group could grant: one rule per operation, "allow-<operation>" with
-// "_" written "-", and a default set of the operations that only read.
-// Carried in a policy for completeness; no decision reads it.
-[[nodiscard]] CatalogueGroup catalogueGroup(std::span<const std::string_view> operations,
-                                            std::span<const std::string_view> defaults);
-// The same for every built-in group; a facility offers its own.
-[[nodiscard]] std::map<std::string, CatalogueGroup, std::less<>> builtinCatalogue();
 
 }  // namespace webshell

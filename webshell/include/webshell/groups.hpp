@@ -1,12 +1,28 @@
 #pragma once
 
+// Operation groups: what web content can ask of the process over the bridge,
+// as "<group>:<operation>" (webshell/bridge.hpp), once the permission policy
+// lets the request pass.
+//
+// A group, the framework's own or a facility's, is declared once: its name,
+// its operations, each with the handler that serves it and whether a grant
+// must name it, and the scripts it puts into every page. The bridge's table
+// of operations, its dispatch and the permission catalogue all come from
+// that declaration, so an operation cannot be listed without its handler.
+
+#include <concepts>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "webshell/bridge.hpp"
 #include "webshell/policy.hpp"
 #include "webshell/result.hpp"
 
@@ -32,13 +48,137 @@ using Reply = std::function<void(Result<nlohmann::json>)>;
 // later.
 using OperationHandler = std::function<void(const AppHandle&, const Invocation&, Reply)>;
 
-// A named set of operations that web content can ask for over the bridge, and
-// the scripts the group puts into every page.
+// A group as the bridge serves it.
 struct OperationGroup {
   std::string name;
   std::vector<std::string> operations;
+  // Those of them that the catalogue's default set holds.
+  std::vector<std::string> byDefault;
   std::vector<std::string_view> pageScripts;
+  // Empty: every operation is answered as not found.
   OperationHandler invoke;
 };
+
+// --- Declaring a group ------------------------------------------------------
+
+// Whether the catalogue's default set holds the operation (the ones that
+// only read, and the event group's), or a grant must name it.
+enum class Grant { ByDefault, Explicitly };
+
+// One request as the handler of its operation gets it: with the name of the
+// group that declares the operation, so that no handler spells it.
+struct Call {
+  const Invocation& invocation;
+  std::string_view group;
+
+  // "Command <group>:<operation>: <what>": the answer to a request that
+  // cannot be served as it asks (a bad argument, say).
+  [[nodiscard]] Error error(std::string_view what) const;
+};
+
+// A handler that answers at once, or one that answers later, exactly once,
+// through the reply. Either gets the parts of the application it serves
+// with, and nothing else; it runs on the main thread.
+template <class F, class Parts>
+concept AnswersAtOnce = (std::is_invocable_r_v<Result<nlohmann::json>, const F&, const Parts&, const Call&>);
+template <class F, class Parts>
+concept AnswersLater = (std::is_invocable_v<const F&, const Parts&, const Call&, const Reply&>);
+template <class F, class Parts>
+concept HandlerFor = (AnswersAtOnce<F, Parts> || AnswersLater<F, Parts>);
+
+template <class Parts>
+struct Operation {
+  using Handler = std::function<void(const Parts&, const Call&, const Reply&)>;
+
+  // Only with a handler: a listed operation always has one.
+  template <HandlerFor<Parts> F>
+  Operation(std::string_view name, Grant grant, F handler) : name(name), grant(grant) {
+    if constexpr (AnswersLater<F, Parts>) {
+      this->handler = std::move(handler);
+    } else {
+      this->handler = [handler = std::move(handler)](const Parts& parts, const Call& call, const Reply& reply) {
+        reply(handler(parts, call));
+      };
+    }
+  }
+
+  std::string_view name;
+  Grant grant;
+  Handler handler;
+};
+
+template <class Parts>
+struct GroupDeclaration {
+  std::string_view name;
+  std::vector<Operation<Parts>> operations;
+  std::vector<std::string_view> pageScripts = {};
+
+  // Serves one invocation with these parts; an operation the group does not
+  // list is answered as not found, as the bridge answers it.
+  void serve(const Parts& parts, const Invocation& invocation, const Reply& reply) const {
+    for (const auto& op : operations) {
+      if (op.name == invocation.operation) {
+        op.handler(parts, Call{.invocation = invocation, .group = name}, reply);
+        return;
+      }
+    }
+    reply(Error{notFoundText(std::string(name) + ":" + invocation.operation)});
+  }
+};
+
+// The group as grants and the catalogue name it, not yet bound to any parts:
+// it serves nothing.
+template <class Parts>
+OperationGroup listedGroup(const GroupDeclaration<Parts>& declaration) {
+  OperationGroup group{.name = std::string(declaration.name),
+                       .operations = {},
+                       .byDefault = {},
+                       .pageScripts = declaration.pageScripts,
+                       .invoke = {}};
+  for (const auto& op : declaration.operations) {
+    group.operations.emplace_back(op.name);
+    if (op.grant == Grant::ByDefault) group.byDefault.emplace_back(op.name);
+  }
+  return group;
+}
+
+// Makes a group's parts for one call from the application it serves.
+template <class F, class Parts>
+concept MakesParts = (std::is_invocable_r_v<Result<Parts>, const F&, const AppHandle&>);
+
+// The declaration as the bridge calls it, with its parts made for each call
+// from the application (a facility's, from the state it registered): when
+// they cannot be made, the call is answered with why.
+template <class Parts, MakesParts<Parts> PartsFor>
+OperationGroup bindGroup(GroupDeclaration<Parts> declaration, PartsFor partsFor) {
+  OperationGroup group = listedGroup(declaration);
+  group.invoke = [declaration = std::make_shared<const GroupDeclaration<Parts>>(std::move(declaration)),
+                  partsFor = std::move(partsFor)](const AppHandle& app, const Invocation& invocation,
+                                                  const Reply& reply) {
+    Result<Parts> parts = partsFor(app);
+    if (!parts) {
+      reply(parts.error());
+      return;
+    }
+    declaration->serve(*parts, invocation, reply);
+  };
+  return group;
+}
+
+// The same with parts that outlive the group.
+template <class Parts>
+OperationGroup bindGroup(GroupDeclaration<Parts> declaration, Parts parts) {
+  return bindGroup(std::move(declaration),
+                   [parts = std::move(parts)](const AppHandle& /*app*/) -> Result<Parts> { return parts; });
+}
+
+// --- The catalogue ----------------------------------------------------------
+
+// What groups could grant, for a policy to carry: one rule per operation,
+// "allow-<operation>" with "_" written "-", and a default set of those that a
+// grant need not name. Every built-in group, then these (a facility's groups,
+// the last of one name standing); no decision reads it.
+[[nodiscard]] std::map<std::string, CatalogueGroup, std::less<>> groupCatalogue(
+    const std::vector<OperationGroup>& more = {});
 
 }  // namespace webshell

@@ -66,7 +66,6 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -87,10 +86,8 @@
 
 namespace webshell {
 
+// The facility's name, its section of the settings and its group's name.
 inline constexpr std::string_view kShellFacilityName = "shell";
-// What web content may ask of the facility; `open` is the default set.
-inline constexpr std::array<std::string_view, 5> kShellOperations{"open", "execute", "spawn", "stdin_write", "kill"};
-inline constexpr std::array<std::string_view, 1> kShellDefaultOperations{"open"};
 inline constexpr std::string_view kDefaultOpenPattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 
 // Which addresses web content may open. The pattern is a Perl-compatible
@@ -204,6 +201,11 @@ class ShellFacility final : public Facility {
  public:
   // Unset, addresses are opened with the platform's opener.
   explicit ShellFacility(UriLauncher launcher = {}) : launcher_(std::move(launcher)) {}
+
+  // The facility's group as the bridge serves it, `open` in the catalogue's
+  // default set. Its handlers find the facility's state through the
+  // application they are called for, so it needs no facility to exist.
+  static OperationGroup group();
 
   [[nodiscard]] std::string_view name() const override { return kShellFacilityName; }
   Result<void> initialize(const AppHandle& app, const nlohmann::json& settings) override;

@@ -2,7 +2,6 @@
 #include <string_view>
 #include <utility>
 
-#include "embedded_scripts.hpp"
 #include "process/shell_operations.hpp"
 #include "webshell/fatal.hpp"
 #include "webshell/shell.hpp"
@@ -22,27 +21,22 @@ Result<void> ShellFacility::initialize(const AppHandle& app, const nlohmann::jso
   return success();
 }
 
-std::optional<OperationGroup> ShellFacility::operations() const {
-  OperationGroup group;
-  group.name = std::string(kShellFacilityName);
-  group.operations = {kShellOperations.begin(), kShellOperations.end()};
-  // Links that open in a new window go to `open`.
-  group.pageScripts = {scripts::shellLinks()};
-  group.invoke = [](const AppHandle& app, const Invocation& call, const Reply& reply) {
+OperationGroup ShellFacility::group() {
+  return bindGroup(shellGroupDeclaration(), [](const AppHandle& app) -> Result<ShellParts> {
     auto shell = app.state<ShellState>();
-    if (!shell.ok()) {
-      reply(shell.error());
-      return;
-    }
-    const ShellHost host{
-        .post = [app](std::function<void()> work) { app.post(std::move(work)); },
-        .platformOpen = [app](const std::string& address) { return app.openAddress(address); },
-        .openChannel = [app](const std::string& webviewLabel) { return app.openChannel(webviewLabel); },
+    if (!shell.ok()) return shell.error();
+    return ShellParts{
+        .state = **shell,
+        .host = {
+            .post = [app](std::function<void()> work) { app.post(std::move(work)); },
+            .platformOpen = [app](const std::string& address) { return app.openAddress(address); },
+            .openChannel = [app](const std::string& webviewLabel) { return app.openChannel(webviewLabel); },
+        },
     };
-    invokeShellOperation(**shell, host, call, reply);
-  };
-  return group;
+  });
 }
+
+std::optional<OperationGroup> ShellFacility::operations() const { return group(); }
 
 void ShellFacility::onPageGone(const AppHandle& app, const std::string& webviewLabel) {
   if (auto shell = app.state<ShellState>(); shell.ok()) (*shell)->stopChildrenOf(webviewLabel);

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/groups/group.hpp"
+#include "embedded_scripts.hpp"
 #include "process/internal.hpp"
 #include "webshell/shell.hpp"
 
@@ -17,13 +19,14 @@ namespace {
 
 using nlohmann::json;
 
-Error badArguments(const Invocation& call, std::string_view what) {
-  return Error{"invalid arguments for shell " + call.operation + ": " + std::string(what)};
+Error badArguments(const Call& call, std::string_view what) {
+  return Error{"invalid arguments for " + std::string(call.group) + " " + call.invocation.operation + ": " +
+               std::string(what)};
 }
 
 // The page names a scope entry and its arguments; the scopes decide what runs.
-Result<process::Command> scopedCommand(const ShellState& shell, const Invocation& call) {
-  const json& a = call.arguments;
+Result<process::Command> scopedCommand(const ShellState& shell, const Call& call) {
+  const json& a = call.invocation.arguments;
   if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) return badArguments(call, "name");
   // The working directory is the scope entry's: a page that chose it could
   // change which program a relative "cmd" names.
@@ -36,7 +39,7 @@ Result<process::Command> scopedCommand(const ShellState& shell, const Invocation
       args.push_back(v.get<std::string>());
     }
   }
-  auto line = resolveShellCommand(call.scopes, a["name"].get<std::string>(), args);
+  auto line = resolveShellCommand(call.invocation.scopes, a["name"].get<std::string>(), args);
   if (!line.ok()) return line.error();
   process::Command command = shell.command(line->program).args(std::move(line->args));
   if (line->cwd) command.currentDir(*line->cwd);
@@ -45,20 +48,12 @@ Result<process::Command> scopedCommand(const ShellState& shell, const Invocation
   return command;
 }
 
-Result<pid_t> pidArgument(const Invocation& call) {
-  const json& a = call.arguments;
+Result<pid_t> pidArgument(const Call& call) {
+  const json& a = call.invocation.arguments;
   if (!a.is_object() || !a.contains("pid") || !a["pid"].is_number_integer()) return badArguments(call, "pid");
   auto pid = a["pid"].get<long long>();
   if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return badArguments(call, "pid");
   return static_cast<pid_t>(pid);
-}
-
-void replyWith(const Reply& reply, const Result<void>& result) {
-  if (result.ok()) {
-    reply(json(nullptr));
-  } else {
-    reply(result.error());
-  }
 }
 
 json terminationJson(const process::Terminated& ended) {
@@ -67,15 +62,16 @@ json terminationJson(const process::Terminated& ended) {
 }
 
 // Runs a child to its end off the main thread and answers on the main thread.
-void execute(ShellState& state, const ShellHost& host, const Invocation& call, const process::Command& command,
+void execute(ShellState& state, const ShellHost& host, const Call& call, const process::Command& command,
              const Reply& reply) {
   std::optional<process::Receiver> events;
-  auto child = state.startTracked(call.webviewLabel, ShellState::Reach::AnswerOnly, [&]() -> Result<process::Child> {
-    auto started = command.start();
-    if (!started.ok()) return started.error();
-    events.emplace(std::move(started->events));
-    return std::move(started->child);
-  });
+  auto child =
+      state.startTracked(call.invocation.webviewLabel, ShellState::Reach::AnswerOnly, [&]() -> Result<process::Child> {
+        auto started = command.start();
+        if (!started.ok()) return started.error();
+        events.emplace(std::move(started->events));
+        return std::move(started->child);
+      });
   if (!child.ok()) {
     reply(child.error());
     return;
@@ -140,7 +136,7 @@ json eventJson(process::Event& event) {
 // Starts a child whose events go, in order, straight to a channel of the page
 // that asked: the channel's bound is the only one, and what does not fit is
 // counted there as dropped.
-void spawn(ShellState& state, const ShellHost& host, const Invocation& call, const process::Command& command,
+void spawn(ShellState& state, const ShellHost& host, const Call& call, const process::Command& command,
            const Reply& reply) {
   if (!host.openChannel) {
     reply(Error{"no channel for the child's output"});
@@ -176,14 +172,15 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
   // The channel is opened only once the child has a place, so that a refusal
   // leaves no channel behind.
   std::optional<ResponseChannel> channel;
-  auto child = state.startTracked(call.webviewLabel, ShellState::Reach::ByPid, [&]() -> Result<process::Child> {
-    auto opened = host.openChannel(call.webviewLabel);
-    if (!opened.ok()) return opened.error();
-    channel = opened.value();
-    auto started = command.start(sinkInto(*channel));
-    if (!started.ok()) channel->close();
-    return started;
-  });
+  auto child =
+      state.startTracked(call.invocation.webviewLabel, ShellState::Reach::ByPid, [&]() -> Result<process::Child> {
+        auto opened = host.openChannel(call.invocation.webviewLabel);
+        if (!opened.ok()) return opened.error();
+        channel = opened.value();
+        auto started = command.start(sinkInto(*channel));
+        if (!started.ok()) channel->close();
+        return started;
+      });
   if (!child.ok()) {
     reply(child.error());
     return;
@@ -191,51 +188,58 @@ void spawn(ShellState& state, const ShellHost& host, const Invocation& call, con
   reply(json{{"pid", (*child)->pid()}, {"channel", channel->id()}});
 }
 
+Result<json> open(const ShellParts& p, const Call& call) {
+  const json& a = call.invocation.arguments;
+  if (!a.is_object() || !a.contains("path") || !a["path"].is_string()) return badArguments(call, "path");
+  // Opening with a named program is not offered: what runs is always the
+  // user's default handler for the address's scheme.
+  if (a.contains("with") && !a["with"].is_null()) return badArguments(call, "with");
+  return nullOr(p.state.open(a["path"].get<std::string>(), p.host.platformOpen));
+}
+
+// The operations that start a child: the scopes name what runs.
+template <void (*Start)(ShellState&, const ShellHost&, const Call&, const process::Command&, const Reply&)>
+void starting(const ShellParts& p, const Call& call, const Reply& reply) {
+  auto command = scopedCommand(p.state, call);
+  if (!command.ok()) {
+    reply(command.error());
+    return;
+  }
+  Start(p.state, p.host, call, command.value(), reply);
+}
+
+void stdinWrite(const ShellParts& p, const Call& call, const Reply& reply) {
+  const json& a = call.invocation.arguments;
+  auto pid = pidArgument(call);
+  if (!pid.ok()) {
+    reply(pid.error());
+  } else if (!a.contains("buffer") || !a["buffer"].is_string()) {
+    reply(badArguments(call, "buffer"));
+  } else {
+    p.state.writeStdin(*pid, call.invocation.webviewLabel, a["buffer"].get<std::string>(),
+                       [reply](const Result<void>& r) { reply(nullOr(r)); });
+  }
+}
+
+Result<json> kill(const ShellParts& p, const Call& call) {
+  auto pid = pidArgument(call);
+  if (!pid.ok()) return pid.error();
+  return nullOr(p.state.kill(*pid, call.invocation.webviewLabel));
+}
+
 }  // namespace
 
-void invokeShellOperation(ShellState& state, const ShellHost& host, const Invocation& call, const Reply& reply) {
-  const json& a = call.arguments;
-  if (call.operation == "open") {
-    if (!a.is_object() || !a.contains("path") || !a["path"].is_string()) {
-      reply(badArguments(call, "path"));
-      return;
-    }
-    // Opening with a named program is not offered: what runs is always
-    // the user's default handler for the address's scheme.
-    if (a.contains("with") && !a["with"].is_null()) {
-      reply(badArguments(call, "with"));
-      return;
-    }
-    replyWith(reply, state.open(a["path"].get<std::string>(), host.platformOpen));
-  } else if (call.operation == "execute" || call.operation == "spawn") {
-    auto command = scopedCommand(state, call);
-    if (!command.ok()) {
-      reply(command.error());
-    } else if (call.operation == "execute") {
-      execute(state, host, call, command.value(), reply);
-    } else {
-      spawn(state, host, call, command.value(), reply);
-    }
-  } else if (call.operation == "stdin_write") {
-    auto pid = pidArgument(call);
-    if (!pid.ok()) {
-      reply(pid.error());
-    } else if (!a.contains("buffer") || !a["buffer"].is_string()) {
-      reply(badArguments(call, "buffer"));
-    } else {
-      state.writeStdin(*pid, call.webviewLabel, a["buffer"].get<std::string>(),
-                       [reply](const Result<void>& r) { replyWith(reply, r); });
-    }
-  } else if (call.operation == "kill") {
-    auto pid = pidArgument(call);
-    if (!pid.ok()) {
-      reply(pid.error());
-    } else {
-      replyWith(reply, state.kill(*pid, call.webviewLabel));
-    }
-  } else {
-    reply(Error{"unknown shell operation " + call.operation});
-  }
+GroupDeclaration<ShellParts> shellGroupDeclaration() {
+  return {.name = kShellFacilityName,
+          .operations =
+              {
+                  {"open", Grant::ByDefault, open},
+                  {"execute", Grant::Explicitly, starting<execute>},
+                  {"spawn", Grant::Explicitly, starting<spawn>},
+                  {"stdin_write", Grant::Explicitly, stdinWrite},
+                  {"kill", Grant::Explicitly, kill},
+              },
+          .pageScripts = {scripts::shellLinks()}};
 }
 
 }  // namespace webshell

@@ -19,8 +19,15 @@ struct ShellHost {
   std::function<Result<ResponseChannel>(const std::string& webviewLabel)> openChannel;
 };
 
-// The facility's web-facing operations on its state. Replies exactly once;
-// `execute` and `stdin_write` reply later, `execute` through post.
-void invokeShellOperation(ShellState& state, const ShellHost& host, const Invocation& call, const Reply& reply);
+// What the operations serve with: the facility's state, and the application.
+struct ShellParts {
+  ShellState& state;
+  ShellHost host;
+};
+
+// The facility's group: open, execute, spawn, stdin_write and kill on its
+// state, and the page script for links. Each replies exactly once; `execute`
+// and `stdin_write` reply later, `execute` through post.
+GroupDeclaration<ShellParts> shellGroupDeclaration();
 
 }  // namespace webshell

@@ -80,15 +80,7 @@ struct BuiltinParts {
 
 // Every built-in group, in order, bound to its parts.
 std::vector<OperationGroup> builtinGroups(const BuiltinParts& parts);
-
-// The names of the built-in groups and their operations: what a grant can
-// name and what the catalogue lists.
-struct GroupTableEntry {
-  std::string_view name;
-  std::vector<std::string_view> operations;
-  // The operations that only read; the catalogue's default set.
-  std::vector<std::string_view> defaults;
-};
-std::vector<GroupTableEntry> builtinGroupTable();
+// The same as grants and the catalogue name them, serving nothing.
+std::vector<OperationGroup> listedBuiltinGroups();
 
 }  // namespace webshell

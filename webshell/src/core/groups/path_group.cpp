@@ -150,33 +150,33 @@ using nlohmann::json;
 bool hasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 // A string argument; nullopt (with no error) when it is optional and absent.
-Result<std::optional<std::string>> stringArg(const Invocation& inv, const char* key, bool required) {
-  auto it = inv.arguments.find(key);
-  if (it == inv.arguments.end() || (!required && it->is_null())) {
-    if (required) return badArgs("path", inv, "\"" + std::string(key) + "\" must be a string");
+Result<std::optional<std::string>> stringArg(const Call& call, const char* key, bool required) {
+  auto it = call.invocation.arguments.find(key);
+  if (it == call.invocation.arguments.end() || (!required && it->is_null())) {
+    if (required) return call.error("\"" + std::string(key) + "\" must be a string");
     return std::optional<std::string>{};
   }
-  if (!it->is_string()) return badArgs("path", inv, "\"" + std::string(key) + "\" must be a string");
+  if (!it->is_string()) return call.error("\"" + std::string(key) + "\" must be a string");
   auto value = it->get<std::string>();
-  if (hasNul(value)) return badArgs("path", inv, "\"" + std::string(key) + "\" must not contain NUL");
+  if (hasNul(value)) return call.error("\"" + std::string(key) + "\" must not contain NUL");
   return std::optional<std::string>(std::move(value));
 }
 
-Result<std::string> pathArg(const Invocation& inv) {
-  auto path = stringArg(inv, "path", true);
+Result<std::string> pathArg(const Call& call) {
+  auto path = stringArg(call, "path", true);
   if (!path) return path.error();
   return std::move(**path);
 }
 
-Result<std::vector<std::string>> pathsArg(const Invocation& inv) {
-  auto it = inv.arguments.find("paths");
+Result<std::vector<std::string>> pathsArg(const Call& call) {
+  auto it = call.invocation.arguments.find("paths");
   const auto what = "\"paths\" must be a list of strings";
-  if (it == inv.arguments.end() || !it->is_array()) return badArgs("path", inv, what);
+  if (it == call.invocation.arguments.end() || !it->is_array()) return call.error(what);
   std::vector<std::string> parts;
   for (const auto& part : *it) {
-    if (!part.is_string()) return badArgs("path", inv, what);
+    if (!part.is_string()) return call.error(what);
     parts.push_back(part.get<std::string>());
-    if (hasNul(parts.back())) return badArgs("path", inv, "\"paths\" must not contain NUL");
+    if (hasNul(parts.back())) return call.error("\"paths\" must not contain NUL");
   }
   return parts;
 }
@@ -190,37 +190,37 @@ std::string kindNames() {
   return names;
 }
 
-Result<json> resolveDirectory(const PathParts& p, const Invocation& inv) {
-  auto name = stringArg(inv, "directory", true);
+Result<json> resolveDirectory(const PathParts& p, const Call& call) {
+  auto name = stringArg(call, "directory", true);
   std::optional<DirectoryKind> kind;
   if (name) kind = directoryKindNamed(**name);
-  if (!kind) return badArgs("path", inv, "\"directory\" must be one of " + kindNames());
-  auto path = stringArg(inv, "path", false);
+  if (!kind) return call.error("\"directory\" must be one of " + kindNames());
+  auto path = stringArg(call, "path", false);
   if (!path) return path.error();
 
   std::string inside;
   if (*path) {
     inside = pathtext::normalize(**path);
     if (pathtext::isAbsolute(inside) || inside == ".." || inside.starts_with("../")) {
-      return badArgs("path", inv, "\"path\" must be relative and stay inside the directory");
+      return call.error("\"path\" must be relative and stay inside the directory");
     }
   }
   auto paths = PathService::create(p.runtime.baseDirectories(), p.identifier);
   if (!paths) return paths.error();
   const auto directory = paths->directory(*kind);
-  if (!directory) return Error{"Command path:resolve_directory: the user has no home directory"};
+  if (!directory) return call.error("the user has no home directory");
   if (inside.empty() || inside == ".") return json(*directory);
   return json(directory->ends_with('/') ? *directory + inside : *directory + "/" + inside);
 }
 
-Result<json> resolve(const PathParts& /*p*/, const Invocation& inv) {
-  auto parts = pathsArg(inv);
+Result<json> resolve(const PathParts& /*p*/, const Call& call) {
+  auto parts = pathsArg(call);
   if (!parts) return parts.error();
   std::string cwd;
   if (std::none_of(parts->begin(), parts->end(), [](const std::string& p) { return pathtext::isAbsolute(p); })) {
     std::error_code error;
     auto current = std::filesystem::current_path(error);
-    if (error) return Error{"Command path:resolve: cannot read the current directory: " + error.message()};
+    if (error) return call.error("cannot read the current directory: " + error.message());
     cwd = current.string();
   }
   return json(pathtext::resolve(*parts, cwd));
@@ -228,9 +228,9 @@ Result<json> resolve(const PathParts& /*p*/, const Invocation& inv) {
 
 // An operation of one "path" argument.
 template <class F>
-Operation<PathParts>::Handler onPath(F f) {
-  return [f](const PathParts& /*p*/, const Invocation& inv) -> Result<json> {
-    auto path = pathArg(inv);
+auto onPath(F f) {
+  return [f](const PathParts& /*p*/, const Call& call) -> Result<json> {
+    auto path = pathArg(call);
     if (!path) return path.error();
     return json(f(*path));
   };
@@ -239,30 +239,30 @@ Operation<PathParts>::Handler onPath(F f) {
 }  // namespace
 
 GroupDeclaration<PathParts> pathGroup() {
-  constexpr auto kDefault = Grant::ByDefault;
-  return {.name = "path",
-          .operations = {
-              {"resolve_directory", kDefault, resolveDirectory},
-              {"resolve", kDefault, resolve},
-              {"normalize", kDefault, onPath([](const std::string& path) { return pathtext::normalize(path); })},
-              {"join", kDefault,
-               [](const PathParts& /*p*/, const Invocation& inv) -> Result<json> {
-                 auto parts = pathsArg(inv);
-                 if (!parts) return parts.error();
-                 return json(pathtext::join(*parts));
-               }},
-              {"dirname", kDefault, onPath([](const std::string& path) { return pathtext::dirname(path); })},
-              {"extname", kDefault, onPath([](const std::string& path) { return pathtext::extname(path); })},
-              {"basename", kDefault,
-               [](const PathParts& /*p*/, const Invocation& inv) -> Result<json> {
-                 auto path = pathArg(inv);
-                 if (!path) return path.error();
-                 auto ext = stringArg(inv, "ext", false);
-                 if (!ext) return ext.error();
-                 return json(pathtext::basename(*path, ext->value_or("")));
-               }},
-              {"is_absolute", kDefault, onPath([](const std::string& path) { return pathtext::isAbsolute(path); })},
-          }};
+  return {
+      .name = "path",
+      .operations = {
+          {"resolve_directory", Grant::ByDefault, resolveDirectory},
+          {"resolve", Grant::ByDefault, resolve},
+          {"normalize", Grant::ByDefault, onPath([](const std::string& path) { return pathtext::normalize(path); })},
+          {"join", Grant::ByDefault,
+           [](const PathParts& /*p*/, const Call& call) -> Result<json> {
+             auto parts = pathsArg(call);
+             if (!parts) return parts.error();
+             return json(pathtext::join(*parts));
+           }},
+          {"dirname", Grant::ByDefault, onPath([](const std::string& path) { return pathtext::dirname(path); })},
+          {"extname", Grant::ByDefault, onPath([](const std::string& path) { return pathtext::extname(path); })},
+          {"basename", Grant::ByDefault,
+           [](const PathParts& /*p*/, const Call& call) -> Result<json> {
+             auto path = pathArg(call);
+             if (!path) return path.error();
+             auto ext = stringArg(call, "ext", false);
+             if (!ext) return ext.error();
+             return json(pathtext::basename(*path, ext->value_or("")));
+           }},
+          {"is_absolute", Grant::ByDefault, onPath([](const std::string& path) { return pathtext::isAbsolute(path); })},
+      }};
 }
 
 }  // namespace webshell
