@@ -26,7 +26,7 @@
 #include "context/app_context.hpp"
 #include "core/bridge/bridge_host.hpp"
 #include "core/runtime.hpp"
-#include "core/window/print_dialogs.hpp"
+#include "core/window/window_gate.hpp"
 #include "core/window/window_registry.hpp"
 #include "run_loop.h"
 #include "webkit_doubles.h"
@@ -421,7 +421,10 @@ TEST(Runtime, ADragStartsOnlyFromAPressInProgressInTheWebView) {
 Result<void> print(const std::string& label) {
   static WindowRegistry windows;
   if (!windows.contains("main")) (void)windows.add("main");
-  return printWebview(windows, runtime(), label);
+  const WindowGate gate(windows, runtime());
+  auto window = gate.live(label);
+  if (!window) return window.error();
+  return gate.print(*window);
 }
 
 TEST(Runtime, PrintingRunsAsASheetAndOneAtATime) {

@@ -15,6 +15,7 @@
 #include "cocoa/cocoa_webview.h"
 #include "cocoa/cocoa_window.h"
 #include "core/runtime.hpp"
+#include "core/window/native_windows.hpp"
 
 namespace webshell::cocoa {
 
@@ -61,10 +62,6 @@ class CocoaRuntime final : public Runtime {
   };
 
   explicit CocoaRuntime(RuntimeOptions options);
-  NativeWindow* find(std::string_view label);
-  // As find, with the one error the window operations give for a label they
-  // do not know.
-  Result<NativeWindow*> live(std::string_view label);
   void windowClosed(const std::string& label);
   void startPrint(const std::string& label, std::function<void()> closed);
 
@@ -73,7 +70,7 @@ class CocoaRuntime final : public Runtime {
   BaseDirectories bases_;
   std::unique_ptr<Application> application_;
   WebshellSchemeHandler* schemeHandler_ = nil;
-  std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+  NativeWindows<NativeWindow> windows_;
   RenderedMenu menu_;
 };
 

@@ -54,17 +54,6 @@ void CocoaRuntime::quit(int status) {
   }
 }
 
-CocoaRuntime::NativeWindow* CocoaRuntime::find(std::string_view label) {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.get();
-}
-
-Result<CocoaRuntime::NativeWindow*> CocoaRuntime::live(std::string_view label) {
-  NativeWindow* w = find(label);
-  if (!w) return windowNotFound(label);
-  return w;
-}
-
 Result<void> CocoaRuntime::createWindow(const NativeWindowParams& params) {
   @autoreleasepool {
     NSURL* start = [NSURL URLWithString:toNSString(params.startUrl)];
@@ -79,7 +68,7 @@ Result<void> CocoaRuntime::createWindow(const NativeWindowParams& params) {
         initWithEndpoint:BridgeEndpoint{
                              .label = label,
                              .pageAddress = [this, label]() -> std::optional<std::string> {
-                               NativeWindow* w = find(label);
+                               NativeWindow* w = windows_.find(label);
                                if (!w) return std::nullopt;
                                return pageAddressOf(w->webView);
                              },
@@ -115,17 +104,15 @@ Result<void> CocoaRuntime::createWindow(const NativeWindowParams& params) {
     [window makeFirstResponder:native->webView];
     [native->webView loadRequest:[NSURLRequest requestWithURL:start]];
 
-    windows_.emplace(label, std::move(native));
+    windows_.add(label, std::move(native));
     showWindow(window, params.switches);
     return success();
   }
 }
 
 void CocoaRuntime::windowClosed(const std::string& label) {
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return;
-  std::shared_ptr<NativeWindow> closed(std::move(it->second));
-  windows_.erase(it);
+  std::shared_ptr<NativeWindow> closed = windows_.take(label);
+  if (!closed) return;
   // Nothing of the window reaches the core any more.
   [closed->webView setNavigationDelegate:nil];
   [closed->content removeScriptMessageHandlerForName:toNSString(kBridgeHandlerName)
@@ -139,7 +126,7 @@ void CocoaRuntime::windowClosed(const std::string& label) {
 
 Result<void> CocoaRuntime::reloadWebview(std::string_view label) {
   @autoreleasepool {
-    auto w = live(label);
+    auto w = windows_.live(label);
     if (!w) return w.error();
     // After the content process has ended, WebKit starts a new one.
     [(*w)->webView reload];
@@ -149,7 +136,7 @@ Result<void> CocoaRuntime::reloadWebview(std::string_view label) {
 
 Result<WindowState> CocoaRuntime::windowState(std::string_view label) {
   @autoreleasepool {
-    auto w = live(label);
+    auto w = windows_.live(label);
     if (!w) return w.error();
     return windowStateOf((*w)->window.window);
   }
@@ -157,7 +144,7 @@ Result<WindowState> CocoaRuntime::windowState(std::string_view label) {
 
 Result<void> CocoaRuntime::changeWindow(std::string_view label, const WindowChange& change) {
   @autoreleasepool {
-    auto w = live(label);
+    auto w = windows_.live(label);
     if (!w) return w.error();
     // Held here through a close, which forgets the record.
     WebshellWindow* window = (*w)->window.window;
@@ -171,7 +158,7 @@ Result<void> CocoaRuntime::changeWindow(std::string_view label, const WindowChan
 }
 
 Result<void> CocoaRuntime::printWebview(std::string_view label, std::function<void()> closed) {
-  auto w = live(label);
+  auto w = windows_.live(label);
   if (!w) return w.error();
   // From the loop, once the page has had its answer.
   Application::post(
@@ -180,12 +167,12 @@ Result<void> CocoaRuntime::printWebview(std::string_view label, std::function<vo
 }
 
 void CocoaRuntime::startPrint(const std::string& label, std::function<void()> closed) {
-  NativeWindow* w = find(label);
+  NativeWindow* w = windows_.find(label);
   if (!w) return;
   w->printDelegate = startPrinting(w->webView, w->window.window, [this, label, closed] {
     // The window may have gone while the panel was open. (The delegate,
     // which is running this, stays until the next print or the window goes.)
-    if (find(label) && closed) closed();
+    if (windows_.find(label) && closed) closed();
   });
   if (!w->printDelegate && closed) closed();
 }

@@ -224,10 +224,12 @@ class Runtime {
   virtual int run() = 0;
   virtual void quit(int status) = 0;
 
-  // Main thread, every one of them. Sizes are checked by the core; a label
-  // that names no live window is the core's business too, so these only fail
-  // when the toolkit does (and with windowNotFound for a label they do not
-  // know).
+  // Main thread, every one of them. Sizes are checked by the core;
+  // createWindow gets a label that no live window has, and every other call
+  // one that the core's gate found live (core/window/window_gate.hpp), so
+  // these fail only when the toolkit does. A backend keeps its windows in a
+  // NativeWindows table (core/window/native_windows.hpp), whose lookup
+  // answers as the gate does.
   virtual Result<void> createWindow(const NativeWindowParams& params) = 0;
   // Loads the window's current page again; after its web process has ended,
   // on a new one.

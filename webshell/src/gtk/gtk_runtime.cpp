@@ -189,21 +189,10 @@ void GtkRuntime::quit(int status) {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-NativeWindow* GtkRuntime::find(std::string_view label) {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.get();
-}
-
-Result<NativeWindow*> GtkRuntime::live(std::string_view label) {
-  NativeWindow* w = find(label);
-  if (!w) return windowNotFound(label);
-  return w;
-}
-
 void GtkRuntime::forget(const std::string& label) {
   // Keep the label alive past the erase: callbacks may hold a reference to it.
   const std::string copy = label;  // NOLINT(performance-unnecessary-copy-initialization)
-  windows_.erase(copy);
+  windows_.take(copy);
   if (options_.callbacks.onWindowDestroyed) options_.callbacks.onWindowDestroyed(copy);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/runtime.hpp"
+#include "core/window/native_windows.hpp"
 #include "gtk/gobject_ptr.hpp"
 
 namespace webshell::gtk {
@@ -60,10 +61,7 @@ class GtkRuntime final : public Runtime {
 
   [[nodiscard]] const RuntimeOptions& options() const { return options_; }
   [[nodiscard]] const std::optional<Menu>& menu() const { return menu_; }
-  NativeWindow* find(std::string_view label);
-  // As find, with the one error the window operations give for a label they
-  // do not know.
-  Result<NativeWindow*> live(std::string_view label);
+  [[nodiscard]] NativeWindow* find(std::string_view label) const { return windows_.find(label); }
   void forget(const std::string& label);
 
  private:
@@ -74,7 +72,7 @@ class GtkRuntime final : public Runtime {
   BaseDirectories bases_;  // set by init(), then only read
   GObjectPtr<WebKitWebsiteDataManager> dataManager_;
   GObjectPtr<WebKitWebContext> context_;
-  std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+  NativeWindows<NativeWindow> windows_;
   std::optional<Menu> menu_;
   int status_ = 0;
   bool quitRequested_ = false;

@@ -151,7 +151,7 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
 
   webkit_web_view_load_uri(w.webview, params.startUrl.c_str());
 
-  windows_.emplace(params.label, std::move(native));
+  windows_.add(params.label, std::move(native));
   if (switches.maximized) gtk_window_maximize(w.window);
   if (switches.fullscreen) gtk_window_fullscreen(w.window);
   if (switches.visible) {
@@ -164,7 +164,7 @@ Result<void> GtkRuntime::createWindow(const NativeWindowParams& params) {
 }
 
 Result<void> GtkRuntime::reloadWebview(std::string_view label) {
-  auto w = live(label);
+  auto w = windows_.live(label);
   if (!w) return w.error();
   webkit_web_view_reload((*w)->webview);
   return success();

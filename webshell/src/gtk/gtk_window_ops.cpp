@@ -109,13 +109,13 @@ void trackPresses(NativeWindow& window) {
 }
 
 Result<WindowState> GtkRuntime::windowState(std::string_view label) {
-  auto w = live(label);
+  auto w = windows_.live(label);
   if (!w) return w.error();
   return stateOf(**w);
 }
 
 Result<void> GtkRuntime::changeWindow(std::string_view label, const WindowChange& change) {
-  auto found = live(label);
+  auto found = windows_.live(label);
   if (!found) return found.error();
   NativeWindow* w = *found;
   GtkWindow* window = w->window;
@@ -167,7 +167,7 @@ Result<void> GtkRuntime::changeWindow(std::string_view label, const WindowChange
 }
 
 Result<void> GtkRuntime::printWebview(std::string_view label, std::function<void()> closed) {
-  auto w = live(label);
+  auto w = windows_.live(label);
   if (!w) return w.error();
   auto* job = new PrintJob{this, (*w)->label,
                            GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new((*w)->webview)),

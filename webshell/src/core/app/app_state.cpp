@@ -68,13 +68,15 @@ void AppState::pageGone(const std::string& label) {
 }
 
 void AppState::webProcessEnded(const std::string& label, WebProcessEnd reason) {
-  if (exiting_ || !windows_.contains(label)) return;
+  if (exiting_) return;
+  auto window = windowGate().live(label);
+  if (!window) return;
   WebProcessWatch& watch = webProcesses_[label];
   const auto action = watch.ended(reason, WebProcessWatch::Clock::now());
   if (action == WebProcessWatch::Action::Ignore) return;
   std::string line = webProcessReport(label, reason, action, watch.endsInARow());
   if (action == WebProcessWatch::Action::Reload) {
-    if (auto r = runtime_->reloadWebview(label); !r) {
+    if (auto r = windowGate().reload(*window); !r) {
       line = "webshell: the web process of window \"" + label +
              "\" ended and the page could not be reloaded: " + r.error().message;
     }

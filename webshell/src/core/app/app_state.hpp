@@ -20,6 +20,7 @@
 #include "core/state/events.hpp"
 #include "core/state/resources.hpp"
 #include "core/window/web_process.hpp"
+#include "core/window/window_gate.hpp"
 #include "core/window/window_registry.hpp"
 #include "webshell/app.hpp"
 
@@ -45,6 +46,8 @@ class AppState : public std::enable_shared_from_this<AppState> {
   [[nodiscard]] MenuRegistry& menus() { return menus_; }
   // The facilities' own state, by type.
   [[nodiscard]] StateRegistry& facilityStates() { return facilityStates_; }
+  // The way to a live window; main thread.
+  [[nodiscard]] WindowGate windowGate() { return WindowGate(windows_, *runtime_); }
 
   // Set by the builder, in its order, before the event loop runs.
   void setRuntime(std::unique_ptr<Runtime> runtime) { runtime_ = std::move(runtime); }

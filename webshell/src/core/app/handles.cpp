@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/app/app_state.hpp"
-#include "core/window/print_dialogs.hpp"
 #include "core/window/window_params.hpp"
 #include "webshell/app.hpp"
 
@@ -92,14 +91,11 @@ void reportQueued(const std::string& label, std::string_view what, const Error& 
 // Applies a window change now on the main thread, or queues it from another.
 Result<void> onWindow(const std::shared_ptr<AppState>& state, const std::string& label, std::string_view what,
                       WindowChange change) {
-  if (state->runtime().isMainThread()) {
-    return changeLiveWindow(state->windows(), state->runtime(), label, change);
-  }
+  if (state->runtime().isMainThread()) return state->windowGate().change(label, change);
   state->runtime().post([weak = std::weak_ptr<AppState>(state), label, what, change = std::move(change)] {
     auto strong = weak.lock();
     if (!strong) return;
-    if (auto r = changeLiveWindow(strong->windows(), strong->runtime(), label, change); !r)
-      reportQueued(label, what, r.error());
+    if (auto r = strong->windowGate().change(label, change); !r) reportQueued(label, what, r.error());
   });
   return success();
 }

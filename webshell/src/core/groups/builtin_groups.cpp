@@ -10,7 +10,7 @@ void forEachBuiltinGroup(Visit&& visit) {
   visit(pathGroup(), [](const BuiltinParts& p) { return PathParts{p.runtime, p.context.appConfig.identifier}; });
   visit(eventGroup(), [](const BuiltinParts& p) { return EventParts{p.events, p.channels, p.runtime}; });
   const auto windowParts = [](const BuiltinParts& p) {
-    return WindowParts{p.windows, p.runtime, p.context.appConfig.windows};
+    return WindowParts{WindowGate(p.windows, p.runtime), p.context.appConfig.windows};
   };
   visit(windowGroup(), windowParts);
   visit(webviewGroup(), windowParts);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/groups/group.hpp"
+#include "core/window/window_gate.hpp"
 #include "webshell/config.hpp"
 #include "webshell/context.hpp"
 #include "webshell/groups.hpp"
@@ -35,8 +36,7 @@ struct EventParts {
 };
 // The window and web-view groups.
 struct WindowParts {
-  WindowRegistry& windows;  // and the one print dialog a window
-  Runtime& runtime;
+  WindowGate windows;  // every window they act on goes through it
   const std::vector<WindowSpec>& configured;
 };
 struct AppParts {

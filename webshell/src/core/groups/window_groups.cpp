@@ -5,10 +5,8 @@
 #include <cmath>
 
 #include "core/groups/builtin_groups.hpp"
-#include "core/runtime.hpp"
-#include "core/window/print_dialogs.hpp"
+#include "core/window/window_gate.hpp"
 #include "core/window/window_params.hpp"
-#include "core/window/window_registry.hpp"
 #include "embedded_scripts.hpp"
 
 namespace webshell {
@@ -16,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 using Handler = std::function<Result<json>(const WindowParts&, const Call&)>;
-using Target = Result<std::string> (*)(const WindowParts&, const Call&);
+using Target = Result<LiveWindow> (*)(const WindowParts&, const Call&);
 
 // The label an operation acts on: "label" if given, else the caller's own.
 Result<std::string> labelOf(const Call& call, const std::string& own) {
@@ -27,16 +25,18 @@ Result<std::string> labelOf(const Call& call, const std::string& own) {
   return it->get<std::string>();
 }
 
-Result<std::string> targetWindow(const WindowParts& p, const Call& call) {
+Result<LiveWindow> targetWindow(const WindowParts& p, const Call& call) {
   auto label = labelOf(call, call.invocation.windowLabel);
-  if (label && !p.windows.contains(*label)) return windowNotFound(*label);
-  return label;
+  if (!label) return label.error();
+  return p.windows.live(*label);
 }
 // Each window holds one web view of its own label.
-Result<std::string> targetWebview(const WindowParts& p, const Call& call) {
+Result<LiveWindow> targetWebview(const WindowParts& p, const Call& call) {
   auto label = labelOf(call, call.invocation.webviewLabel);
-  if (label && !p.windows.contains(*label)) return Error{"webview not found: " + *label};
-  return label;
+  if (!label) return label.error();
+  auto window = p.windows.live(*label);
+  if (!window) return Error{"webview not found: " + *label};
+  return window;
 }
 
 json sizeJson(LogicalSize s) { return json{{"width", s.width}, {"height", s.height}}; }
@@ -46,35 +46,35 @@ json positionJson(LogicalPosition p) { return json{{"x", p.x}, {"y", p.y}}; }
 template <class Read>
 Handler reading(Read read, Target target = targetWindow) {
   return [read, target](const WindowParts& p, const Call& call) -> Result<json> {
-    auto label = target(p, call);
-    if (!label) return label.error();
-    auto state = p.runtime.windowState(*label);
+    auto window = target(p, call);
+    if (!window) return window.error();
+    auto state = p.windows.state(*window);
     if (!state) return state.error();
     return read(*state);
   };
 }
 
-Result<json> apply(const WindowParts& p, const std::string& label, const WindowChange& change) {
-  return nullOr(changeLiveWindow(p.windows, p.runtime, label, change));
+Result<json> apply(const WindowParts& p, const LiveWindow& window, const WindowChange& change) {
+  return nullOr(p.windows.change(window, change));
 }
 
 // Moves the window's frame there, within what the platform can place: past
 // that, a platform puts the window somewhere else.
-Result<json> placeAt(const WindowParts& p, const Call& call, const std::string& label, LogicalPosition at) {
-  auto state = p.runtime.windowState(label);
+Result<json> placeAt(const WindowParts& p, const Call& call, const LiveWindow& window, LogicalPosition at) {
+  auto state = p.windows.state(window);
   if (!state) return state.error();
-  if (auto r = checkPlaceable(at, state->scaleFactor, p.runtime.placeableCoordinateLimit()); !r) {
+  if (auto r = checkPlaceable(at, state->scaleFactor, p.windows.placeableCoordinateLimit()); !r) {
     return call.error(r.error().message);
   }
-  return apply(p, label, SetPosition{at});
+  return apply(p, window, SetPosition{at});
 }
 
 // A handler that makes one change that needs no arguments.
 Handler changing(const WindowChange& change, Target target = targetWindow) {
   return [change, target](const WindowParts& p, const Call& call) -> Result<json> {
-    auto label = target(p, call);
-    if (!label) return label.error();
-    return apply(p, *label, change);
+    auto window = target(p, call);
+    if (!window) return window.error();
+    return apply(p, *window, change);
   };
 }
 
@@ -85,9 +85,9 @@ Handler withValue(Read read, Act act, Target target = targetWindow) {
   return [read, act, target](const WindowParts& p, const Call& call) -> Result<json> {
     auto value = read(call);
     if (!value) return value.error();
-    auto label = target(p, call);
-    if (!label) return label.error();
-    return act(p, *label, std::move(*value));
+    auto window = target(p, call);
+    if (!window) return window.error();
+    return act(p, *window, std::move(*value));
   };
 }
 
@@ -98,7 +98,7 @@ Handler switching(const char* key) {
       [key](const Call& call) {
         return requiredArgument<bool>(call, key, "\"" + std::string(key) + "\" must be a boolean");
       },
-      [](const WindowParts& p, const std::string& label, bool on) { return apply(p, label, Change{on}); });
+      [](const WindowParts& p, const LiveWindow& window, bool on) { return apply(p, window, Change{on}); });
 }
 
 // A size from "width" and "height", both required.
@@ -127,17 +127,17 @@ Result<T> checked(Result<T> value, Check check) {
 // Toggles maximize; the drag regions' double click does so only for a window
 // that may be maximized.
 Result<json> toggleMaximize(const WindowParts& p, const Call& call, bool onlyIfMaximizable) {
-  auto label = targetWindow(p, call);
-  if (!label) return label.error();
-  auto state = p.runtime.windowState(*label);
+  auto window = targetWindow(p, call);
+  if (!window) return window.error();
+  auto state = p.windows.state(*window);
   if (!state) return state.error();
   if (onlyIfMaximizable) {
-    auto configured =
-        std::find_if(p.configured.begin(), p.configured.end(), [&](const WindowSpec& w) { return w.label == *label; });
+    auto configured = std::find_if(p.configured.begin(), p.configured.end(),
+                                   [&](const WindowSpec& w) { return w.label == window->label(); });
     bool maximizable = configured == p.configured.end() || configured->switches.maximizable;
     if (!state->resizable || !maximizable) return json(nullptr);
   }
-  return apply(p, *label, SetMaximized{!state->maximized});
+  return apply(p, *window, SetMaximized{!state->maximized});
 }
 
 // Each window holds one web view, under the window's label.
@@ -168,26 +168,26 @@ GroupDeclaration<WindowParts> windowGroup() {
                        [](const Call& call) {
                          return requiredArgument<std::string>(call, "title", "\"title\" must be a string");
                        },
-                       [](const WindowParts& p, const std::string& label, const std::string& title) {
-                         return apply(p, label, SetTitle{title});
+                       [](const WindowParts& p, const LiveWindow& window, const std::string& title) {
+                         return apply(p, window, SetTitle{title});
                        })},
                   {"set_size", Grant::Explicitly,
                    withValue(requiredSize,
-                             [](const WindowParts& p, const std::string& label, LogicalSize size) -> Result<json> {
+                             [](const WindowParts& p, const LiveWindow& window, LogicalSize size) -> Result<json> {
                                if (auto r = checkWindowSize(size); !r) return r.error();
-                               return apply(p, label, SetSize{size});
+                               return apply(p, window, SetSize{size});
                              })},
                   {"set_min_size", Grant::Explicitly,
                    withValue(optionalSize,
-                             [](const WindowParts& p, const std::string& label,
+                             [](const WindowParts& p, const LiveWindow& window,
                                 std::optional<LogicalSize> size) -> Result<json> {
                                if (auto r = checkMinSize(size); !r) return r.error();
-                               return apply(p, label, SetMinSize{size});
+                               return apply(p, window, SetMinSize{size});
                              })},
                   {"set_max_size", Grant::Explicitly,
                    withValue([](const Call& call) { return checked(optionalSize(call), checkMaxSize); },
-                             [](const WindowParts& p, const std::string& label, std::optional<LogicalSize> size) {
-                               return apply(p, label, SetMaxSize{size});
+                             [](const WindowParts& p, const LiveWindow& window, std::optional<LogicalSize> size) {
+                               return apply(p, window, SetMaxSize{size});
                              })},
                   {"set_position", Grant::Explicitly,
                    [](const WindowParts& p, const Call& call) -> Result<json> {
@@ -195,9 +195,9 @@ GroupDeclaration<WindowParts> windowGroup() {
                      if (!x || !y) return call.error("\"x\" and \"y\" must be numbers");
                      const LogicalPosition at{*x, *y};
                      if (auto r = checkWindowPosition(at); !r) return r.error();
-                     auto label = targetWindow(p, call);
-                     if (!label) return label.error();
-                     return placeAt(p, call, *label, at);
+                     auto window = targetWindow(p, call);
+                     if (!window) return window.error();
+                     return placeAt(p, call, *window, at);
                    }},
                   {"set_resizable", Grant::Explicitly, switching<SetResizable>("resizable")},
                   {"set_fullscreen", Grant::Explicitly, switching<SetFullscreen>("fullscreen")},
@@ -213,9 +213,9 @@ GroupDeclaration<WindowParts> windowGroup() {
                   {"close", Grant::Explicitly, changing(CloseWindow{})},
                   {"center", Grant::Explicitly,
                    [](const WindowParts& p, const Call& call) -> Result<json> {
-                     auto label = targetWindow(p, call);
-                     if (!label) return label.error();
-                     auto state = p.runtime.windowState(*label);
+                     auto window = targetWindow(p, call);
+                     if (!window) return window.error();
+                     auto state = p.windows.state(*window);
                      if (!state) return state.error();
                      // Whole pixels, so that no toolkit rounds the two sides differently.
                      const LogicalRect& area = state->workArea;
@@ -223,7 +223,7 @@ GroupDeclaration<WindowParts> windowGroup() {
                          std::floor(area.position.x + (area.size.width - state->outerSize.width) / 2),
                          std::floor(area.position.y + (area.size.height - state->outerSize.height) / 2)};
                      if (auto r = checkWindowPosition(at); !r) return r.error();
-                     return placeAt(p, call, *label, at);
+                     return placeAt(p, call, *window, at);
                    }},
                   {"start_dragging", Grant::Explicitly, changing(StartDragging{})},
                   {"internal_toggle_maximize", Grant::Explicitly,
@@ -248,15 +248,15 @@ GroupDeclaration<WindowParts> webviewGroup() {
                          return checked(requiredArgument<double>(call, "factor", "\"factor\" must be a number"),
                                         checkZoomFactor);
                        },
-                       [](const WindowParts& p, const std::string& label, double factor) {
-                         return apply(p, label, SetWebviewZoom{factor});
+                       [](const WindowParts& p, const LiveWindow& window, double factor) {
+                         return apply(p, window, SetWebviewZoom{factor});
                        },
                        targetWebview)},
                   {"print", Grant::Explicitly,
                    [](const WindowParts& p, const Call& call) -> Result<json> {
-                     auto label = targetWebview(p, call);
-                     if (!label) return label.error();
-                     return nullOr(printWebview(p.windows, p.runtime, *label));
+                     auto window = targetWebview(p, call);
+                     if (!window) return window.error();
+                     return nullOr(p.windows.print(*window));
                    }},
               },
           .pageScripts = {scripts::print()}};

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/runtime.hpp"
-
 namespace webshell {
 
 namespace {
@@ -35,13 +33,12 @@ bool WindowRegistry::contains(std::string_view label) const {
   return std::any_of(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
 }
 
-Result<void> WindowRegistry::beginPrint(std::string_view label) {
+bool WindowRegistry::beginPrint(std::string_view label) {
   std::lock_guard lock(mutex_);
   auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
-  if (it == windows_.end()) return windowNotFound(label);
-  if (it->printing) return Error{"a print dialog is open for this window already"};
+  if (it == windows_.end() || it->printing) return false;
   it->printing = true;
-  return success();
+  return true;
 }
 
 void WindowRegistry::endPrint(std::string_view label) {
@@ -51,13 +48,10 @@ void WindowRegistry::endPrint(std::string_view label) {
   }
 }
 
-Result<void> WindowRegistry::checkClosable(std::string_view label) const {
+bool WindowRegistry::printing(std::string_view label) const {
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const WindowRecord& w) { return w.label == label; });
-  if (it == windows_.end()) return windowNotFound(label);
-  if (it->printing)
-    return Error{"a print dialog is open for this window; it can be closed once the dialog is dismissed"};
-  return success();
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [&](const WindowRecord& w) { return w.label == label && w.printing; });
 }
 
 std::vector<std::string> WindowRegistry::labels() const {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The live windows by label. The one place that decides whether a label is
-// free, so every backend gets the same answer.
+// free, so every backend gets the same answer; what a window operation may
+// do with them is the gate's (window_gate.hpp).
 
 #include <mutex>
 #include <string>
@@ -29,15 +30,13 @@ class WindowRegistry {
   [[nodiscard]] bool contains(std::string_view label) const;
   [[nodiscard]] std::vector<std::string> labels() const;
 
-  // One print dialog a window: fails when the window's is open already, or
-  // when there is no such window.
-  Result<void> beginPrint(std::string_view label);
+  // Marks the window's print dialog open; false when it is open already, or
+  // the registry holds no such window.
+  bool beginPrint(std::string_view label);
   // The dialog has gone; a window that has gone meanwhile is let be.
   void endPrint(std::string_view label);
-  // Fails when there is no such window, or its print dialog is open: the
-  // dialog is modal, so no platform closes the window under it, and the
-  // request would be lost.
-  Result<void> checkClosable(std::string_view label) const;
+  // Whether the window's print dialog is open, or about to open.
+  [[nodiscard]] bool printing(std::string_view label) const;
 
  private:
   mutable std::mutex mutex_;
