@@ -201,6 +201,11 @@ GtkWidget* buildMenuBar(GtkRuntime& runtime, NativeWindow& window, const Menu& m
 
 }  // namespace
 
+Result<void> GtkRuntime::installMenu(const Menu& menu) {
+  menu_ = menu;
+  return success();
+}
+
 void attachMenuBar(GtkRuntime& runtime, NativeWindow& window) {
   const auto& menu = runtime.menu();
   if (!menu) return;

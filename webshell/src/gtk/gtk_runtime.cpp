@@ -1,65 +1,24 @@
+// The runtime: its start on the toolkit (the environment switches, the
+// display, the per-user directories, the web context), opening addresses,
+// the factory that the program hands the builder, and the engine's floors.
+
 #include "gtk/gtk_runtime.hpp"
 
 #include <gio/gio.h>
 
 #include <glib.h>
-#include <libsoup/soup.h>
 #include <unistd.h>
 
 #include <sys/resource.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "core/app/guard.hpp"
 #include "gtk/gtk_open.hpp"
 #include "webshell/backend.hpp"
 
 namespace webshell::gtk {
 namespace {
-
-struct PostedWork {
-  std::function<void()> work;
-};
-
-gboolean runPosted(gpointer data) {
-  guarded("work posted to the main thread", [data] { static_cast<PostedWork*>(data)->work(); });
-  return G_SOURCE_REMOVE;
-}
-
-void deletePosted(gpointer data) { delete static_cast<PostedWork*>(data); }
-
-// GTK's lengths are ints; an open side of a maximum is GTK's largest.
-int toPixels(double length) { return length >= static_cast<double>(G_MAXINT) ? G_MAXINT : static_cast<int>(length); }
-
-void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
-  guarded("the private scheme", [&] {
-    auto* runtime = static_cast<GtkRuntime*>(data);
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const SchemeResponse answer = runtime->options().callbacks.onSchemeRequest(uri ? uri : "");
-
-    // Table content lives in constant data for the life of the process and
-    // goes to the engine as it is; only an error text is copied.
-    const Bytes body = answer.bodyBytes();
-    GBytes* bytes =
-        answer.bodyIsStatic() ? g_bytes_new_static(body.data(), body.size()) : g_bytes_new(body.data(), body.size());
-    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
-
-    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
-    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
-    const std::string contentType(answer.contentType);
-    webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const HttpHeader& header : answer.headers()) {
-      soup_message_headers_append(headers, std::string(header.name).c_str(), std::string(header.value).c_str());
-    }
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
-  });
-}
 
 bool hasRenderNode() {
   for (int i = 128; i < 136; ++i) {
@@ -153,40 +112,8 @@ Result<void> GtkRuntime::init() {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
   context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(dataManager_.get()));
 
-  webkit_web_context_register_uri_scheme(context_.get(), options_.schemeName.c_str(), serveScheme, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
-  webkit_security_manager_register_uri_scheme_as_secure(security, options_.schemeName.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, options_.schemeName.c_str());
+  serveScheme(*this, context_.get());
   return success();
-}
-
-bool GtkRuntime::isMainThread() const { return std::this_thread::get_id() == mainThread_; }
-
-void GtkRuntime::post(std::function<void()> work) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, runPosted, new PostedWork{std::move(work)}, deletePosted);
-}
-
-int GtkRuntime::run() {
-  // The first thing the loop dispatches: create the configured windows and
-  // run the set-up hook before any other event is handled.
-  g_idle_add_full(
-      G_PRIORITY_HIGH,
-      [](gpointer data) -> gboolean {
-        guarded("the first event", [data] {
-          auto* self = static_cast<GtkRuntime*>(data);
-          if (self->options_.callbacks.onFirstEvent) self->options_.callbacks.onFirstEvent();
-        });
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
-  if (!quitRequested_) gtk_main();
-  return status_;
-}
-
-void GtkRuntime::quit(int status) {
-  status_ = status;
-  quitRequested_ = true;
-  if (gtk_main_level() > 0) gtk_main_quit();
 }
 
 void GtkRuntime::forget(const std::string& label) {
@@ -196,11 +123,6 @@ void GtkRuntime::forget(const std::string& label) {
   if (options_.callbacks.onWindowDestroyed) options_.callbacks.onWindowDestroyed(copy);
 }
 
-Result<void> GtkRuntime::installMenu(const Menu& menu) {
-  menu_ = menu;
-  return success();
-}
-
 Result<void> GtkRuntime::openAddress(const std::string& address) { return openWithDefaultApp(address); }
 
 BaseDirectories GtkRuntime::baseDirectories() const { return bases_; }
@@ -208,22 +130,6 @@ BaseDirectories GtkRuntime::baseDirectories() const { return bases_; }
 std::string GtkRuntime::runningAppName() const {
   const char* name = g_get_application_name();
   return name ? name : "";
-}
-
-void GtkRuntime::applyGeometryHints(NativeWindow& w) {
-  GdkGeometry geometry{};
-  int mask = 0;
-  if (w.minSize) {
-    geometry.min_width = static_cast<int>(w.minSize->width);
-    geometry.min_height = static_cast<int>(w.minSize->height);
-    mask |= GDK_HINT_MIN_SIZE;
-  }
-  if (w.maxSize) {
-    geometry.max_width = toPixels(w.maxSize->width);
-    geometry.max_height = toPixels(w.maxSize->height);
-    mask |= GDK_HINT_MAX_SIZE;
-  }
-  gtk_window_set_geometry_hints(w.window, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
 }
 
 }  // namespace webshell::gtk

@@ -1,9 +1,13 @@
 #pragma once
 
+// The runtime on GTK 3 and WebKitGTK 4.1: the seam's calls translated into
+// the toolkit's, and its events into the core's callbacks. One file a
+// concern, named as the AppKit backend's are: the loop, the scheme, the
+// bridge, navigation, window creation, window changes, the menu.
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,8 +69,6 @@ class GtkRuntime final : public Runtime {
   void forget(const std::string& label);
 
  private:
-  void applyGeometryHints(NativeWindow& w);
-
   RuntimeOptions options_;
   std::thread::id mainThread_;
   BaseDirectories bases_;  // set by init(), then only read
@@ -78,13 +80,23 @@ class GtkRuntime final : public Runtime {
   bool quitRequested_ = false;
 };
 
-// Window parts that live in their own files.
-void attachMenuBar(GtkRuntime& runtime, NativeWindow& window);
+// What each concern's file adds to the runtime and to a window.
+//
+// gtk_scheme.cpp: answers the private scheme in the web context.
+void serveScheme(GtkRuntime& runtime, WebKitWebContext* context);
+// gtk_bridge.cpp: the bridge's script message handler.
 void attachBridge(GtkRuntime& runtime, NativeWindow& window, WebKitUserContentManager* manager);
-// Keeps the web view's primary-button press for StartDragging.
+// gtk_navigation.cpp: the core's navigation decisions, and what the web view
+// reports of its pages and their process.
+void followNavigation(NativeWindow& window);
+// gtk_window_changes.cpp: the window's size limits as geometry hints, and
+// the primary-button press kept for StartDragging.
+void applyGeometryHints(NativeWindow& window);
 void trackPresses(NativeWindow& window);
-// Makes losing the display's connection a fatal report instead of a silent
-// end.
+// gtk_menu.cpp: the menu bar.
+void attachMenuBar(GtkRuntime& runtime, NativeWindow& window);
+// gtk_x11.cpp: losing the display's connection is a fatal report instead of
+// a silent end.
 void reportDisplayLoss(GdkDisplay* display);
 
 }  // namespace webshell::gtk

@@ -14,6 +14,9 @@ namespace {
 // GTK's lengths and coordinates are ints; the core keeps them in range.
 int px(double v) { return static_cast<int>(v); }
 
+// GTK's lengths are ints; an open side of a maximum is GTK's largest.
+int toPixels(double length) { return length >= static_cast<double>(G_MAXINT) ? G_MAXINT : static_cast<int>(length); }
+
 gboolean onPress(GtkWidget* /*widget*/, GdkEventButton* event, NativeWindow* window) {
   // Only toolkit data is copied: nothing here can throw.
   if (event->button == GDK_BUTTON_PRIMARY) {
@@ -101,6 +104,22 @@ gboolean runPrintDialog(gpointer data) {
 void deletePrintJob(gpointer data) { delete static_cast<PrintJob*>(data); }
 
 }  // namespace
+
+void applyGeometryHints(NativeWindow& w) {
+  GdkGeometry geometry{};
+  int mask = 0;
+  if (w.minSize) {
+    geometry.min_width = static_cast<int>(w.minSize->width);
+    geometry.min_height = static_cast<int>(w.minSize->height);
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (w.maxSize) {
+    geometry.max_width = toPixels(w.maxSize->width);
+    geometry.max_height = toPixels(w.maxSize->height);
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(w.window, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
+}
 
 void trackPresses(NativeWindow& window) {
   gtk_widget_add_events(GTK_WIDGET(window.webview), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
