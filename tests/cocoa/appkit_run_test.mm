@@ -25,9 +25,9 @@
 #include <variant>
 #include <vector>
 
-#include "cocoa/cocoa_app.h"
+#include "cocoa/cocoa_loop.h"
 #include "cocoa/cocoa_menu.h"
-#include "cocoa/cocoa_window.h"
+#include "cocoa/cocoa_window_changes.h"
 #include "core/menu/menu_registry.hpp"
 #include "run_loop.h"
 #include "support/test_runtime.hpp"
@@ -343,8 +343,8 @@ TEST(MenuBar, ChoosingAboutOpensTheStandardPanel) {
 NSSize contentSize(NSWindow* w) { return [w contentRectForFrameRect:[w frame]].size; }
 
 TEST(Window, TakesTheTitleSizesAndSwitches) {
-  Window made = makeWindow("Ferroglen OS", WindowGeometry{.size = {1280, 800}, .minSize = LogicalSize{1024, 640}},
-                           WindowSwitches{}, [] {});
+  DelegatedWindow made = makeWindow(
+      "Ferroglen OS", WindowGeometry{.size = {1280, 800}, .minSize = LogicalSize{1024, 640}}, WindowSwitches{}, [] {});
   NSWindow* w = made.window;
   EXPECT_EQ(text([w title]), "Ferroglen OS");
   EXPECT_EQ(contentSize(w).width, 1280);
@@ -398,7 +398,7 @@ TEST(Window, StyleMaskFollowsTheSwitches) {
 
 TEST(Window, TheOtherSwitchesAppKitExpressesAreSet) {
   // The default switches leave AppKit's defaults alone.
-  Window plain = makeWindow("plain", WindowGeometry{.size = {400, 300}}, WindowSwitches{}, [] {});
+  DelegatedWindow plain = makeWindow("plain", WindowGeometry{.size = {400, 300}}, WindowSwitches{}, [] {});
   EXPECT_EQ([plain.window level], NSNormalWindowLevel);
   EXPECT_TRUE([plain.window hasShadow]);
   EXPECT_TRUE([plain.window isOpaque]);
@@ -418,7 +418,7 @@ TEST(Window, TheOtherSwitchesAppKitExpressesAreSet) {
   switches.hiddenTitle = true;
   switches.transparent = true;
   switches.focusable = false;
-  Window w = makeWindow("switched", WindowGeometry{.size = {400, 300}}, switches, [] {});
+  DelegatedWindow w = makeWindow("switched", WindowGeometry{.size = {400, 300}}, switches, [] {});
   EXPECT_EQ([w.window level], NSFloatingWindowLevel);
   EXPECT_FALSE([w.window hasShadow]);
   EXPECT_FALSE([w.window isOpaque]);
@@ -433,7 +433,7 @@ TEST(Window, TheOtherSwitchesAppKitExpressesAreSet) {
   WindowSwitches below;
   below.alwaysOnBottom = true;
   below.decorations = false;
-  Window bottom = makeWindow("below", WindowGeometry{.size = {400, 300}}, below, [] {});
+  DelegatedWindow bottom = makeWindow("below", WindowGeometry{.size = {400, 300}}, below, [] {});
   EXPECT_LT([bottom.window level], NSNormalWindowLevel);
   EXPECT_TRUE([bottom.window canBecomeKeyWindow]) << "focusable without a title bar";
   [bottom.window close];
@@ -443,7 +443,7 @@ TEST(Window, ShownAsTheSwitchesSay) {
   WindowSwitches hidden;
   hidden.visible = false;
   hidden.fullscreen = true;
-  Window h = makeWindow("hidden", WindowGeometry{.size = {400, 300}}, hidden, [] {});
+  DelegatedWindow h = makeWindow("hidden", WindowGeometry{.size = {400, 300}}, hidden, [] {});
   showWindow(h.window, hidden);
   EXPECT_FALSE([h.window isVisible]);
   EXPECT_EQ([h.window styleMask] & NSWindowStyleMaskFullScreen, 0U) << "a hidden window stays out of full screen";
@@ -454,7 +454,7 @@ TEST(Window, ShownAsTheSwitchesSay) {
 
   WindowSwitches full;
   full.fullscreen = true;
-  Window f = makeWindow("full", WindowGeometry{.size = {400, 300}}, full, [] {});
+  DelegatedWindow f = makeWindow("full", WindowGeometry{.size = {400, 300}}, full, [] {});
   showWindow(f.window, full);
   EXPECT_TRUE([f.window isVisible]);
   // macOS enters full screen through an animation. GNUstep has no
@@ -518,7 +518,7 @@ int main(int argc, char** argv) {
 
   @autoreleasepool {
     Application* app = nullptr;
-    Window window;
+    DelegatedWindow window;
     int windows = 0;
     // What the core does with the application's events: an exit request
     // stops the loop with 0, and so does the last window's close.

@@ -14,7 +14,7 @@
 #include "cocoa/cocoa_bridge.h"
 #include "cocoa/cocoa_navigation.h"
 #include "cocoa/cocoa_scheme.h"
-#include "cocoa/cocoa_webview.h"
+#include "cocoa/cocoa_window_changes.h"
 #include "webkit_doubles.h"
 #include "webshell/bridge.hpp"
 
@@ -438,8 +438,8 @@ TEST(Configuration, CarriesTheScriptsTheSchemeTheBridgeAndTheDefaultStore) {
   Delivered delivered;
   WebshellBridgeHandler* bridge = [[WebshellBridgeHandler alloc] initWithEndpoint:endpointFor(&delivered, "x")];
   WKWebViewConfiguration* configuration =
-      makeConfiguration(WebViewSettings{}, scripts,
-                        WebViewParts{.schemeHandler = scheme, .schemeName = @"webshell", .bridgeHandler = bridge});
+      makeConfiguration(WebviewSettings{}, scripts,
+                        WebviewParts{.schemeHandler = scheme, .schemeName = @"webshell", .bridgeHandler = bridge});
 
   NSArray* injected = [[configuration userContentController] userScripts];
   ASSERT_EQ([injected count], scripts.size());
@@ -457,7 +457,7 @@ TEST(Configuration, CarriesTheScriptsTheSchemeTheBridgeAndTheDefaultStore) {
   EXPECT_TRUE([[configuration defaultWebpagePreferences] allowsContentJavaScript]);
 
   WKWebViewConfiguration* noScripts =
-      makeConfiguration(WebViewSettings{.javascriptEnabled = false}, {}, WebViewParts{});
+      makeConfiguration(WebviewSettings{.javascriptEnabled = false}, {}, WebviewParts{});
   EXPECT_FALSE([[noScripts defaultWebpagePreferences] allowsContentJavaScript]);
   EXPECT_EQ([[[noScripts userContentController] userScripts] count], 0U);
 }

@@ -76,8 +76,8 @@ TEST(WindowSwitches, AWindowThatCannotTakeFocusIsNotGivenItAtCreation) {
   EXPECT_TRUE(windowSwitches(WindowSpec{}).focus);
   EXPECT_FALSE(windowSwitches(WindowSpec{.switches = {.focus = true, .focusable = false}}).focus);
   // No inspector unless a window asks for one.
-  EXPECT_FALSE(webViewSettings(WindowSpec{}).developerExtras);
-  EXPECT_TRUE(webViewSettings(WindowSpec{.devtools = true}).developerExtras);
+  EXPECT_FALSE(webviewSettings(WindowSpec{}).developerExtras);
+  EXPECT_TRUE(webviewSettings(WindowSpec{.devtools = true}).developerExtras);
 }
 
 TEST(StartUrl, IndexHtmlIsTheBaseItselfAndOtherPathsAreJoinedToIt) {

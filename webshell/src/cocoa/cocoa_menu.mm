@@ -1,5 +1,7 @@
 #include "cocoa/cocoa_menu.h"
 
+#include "cocoa/cocoa_runtime.h"
+
 #include <algorithm>
 #include <variant>
 
@@ -176,6 +178,33 @@ Result<void> registerServicesMenu(const RenderedMenu& menu, const StandardItem& 
   if (!rendering || ![rendering submenu]) return notRendered("Services item", item.id);
   [[NSApplication sharedApplication] setServicesMenu:[rendering submenu]];
   return success();
+}
+
+Result<void> CocoaRuntime::installMenu(const Menu& menu) {
+  @autoreleasepool {
+    menu_ = renderMenu(menu);
+    installMainMenu(menu_);
+    return success();
+  }
+}
+
+// The core registers these during the build, before the loop has a pool.
+Result<void> CocoaRuntime::setWindowsMenu(const Submenu& submenu) {
+  @autoreleasepool {
+    return registerWindowsMenu(menu_, submenu);
+  }
+}
+
+Result<void> CocoaRuntime::setHelpMenu(const Submenu& submenu) {
+  @autoreleasepool {
+    return registerHelpMenu(menu_, submenu);
+  }
+}
+
+Result<void> CocoaRuntime::setServicesMenu(const StandardItem& item) {
+  @autoreleasepool {
+    return registerServicesMenu(menu_, item);
+  }
 }
 
 }  // namespace webshell::cocoa

@@ -1,5 +1,7 @@
 #include "cocoa/cocoa_navigation.h"
 
+#include "cocoa/cocoa_runtime.h"
+
 #include <utility>
 
 #include "core/window/navigation.hpp"
@@ -11,6 +13,16 @@ WKNavigationActionPolicy navigationPolicyFor(WKNavigationAction* action) {
   if (!target || ![target isMainFrame]) return WKNavigationActionPolicyAllow;
   const std::string address = toStdString([[[action request] URL] absoluteString]);
   return topLevelNavigationAllowed(address) ? WKNavigationActionPolicyAllow : WKNavigationActionPolicyCancel;
+}
+
+Result<void> CocoaRuntime::reloadWebview(std::string_view label) {
+  @autoreleasepool {
+    auto w = windows_.live(label);
+    if (!w) return w.error();
+    // After the content process has ended, WebKit starts a new one.
+    [(*w)->webview reload];
+    return success();
+  }
 }
 
 }  // namespace webshell::cocoa

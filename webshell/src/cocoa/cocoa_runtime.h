@@ -1,19 +1,19 @@
 #pragma once
 
 // The runtime on AppKit and WKWebView: the seam's calls translated into
-// AppKit's and WebKit's, and their events into the core's callbacks.
+// AppKit's and WebKit's, and their events into the core's callbacks. One
+// file a concern, named as the GTK backend's are: the loop, the scheme, the
+// bridge, navigation, window creation, window changes, the menu.
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "cocoa/cocoa_app.h"
+#include "cocoa/cocoa_loop.h"
 #include "cocoa/cocoa_menu.h"
-#include "cocoa/cocoa_webview.h"
-#include "cocoa/cocoa_window.h"
+#include "cocoa/cocoa_window_changes.h"
 #include "core/runtime.hpp"
 #include "core/window/native_windows.hpp"
 
@@ -50,8 +50,8 @@ class CocoaRuntime final : public Runtime {
   // A window with its web view and the delegates that AppKit and WebKit hold
   // only weakly.
   struct NativeWindow {
-    Window window;
-    WKWebView* webView = nil;
+    DelegatedWindow window;
+    WKWebView* webview = nil;
     WKUserContentController* content = nil;
     WebshellNavigationDelegate* navigationDelegate = nil;
     WebshellBridgeHandler* bridgeHandler = nil;

@@ -25,7 +25,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "cocoa/guard.hpp"
+#include "cocoa/cocoa_guard.hpp"
 
 namespace webshell::cocoa {
 

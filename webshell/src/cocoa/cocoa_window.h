@@ -1,12 +1,17 @@
 #pragma once
 
-// An NSWindow from the core's description of a window.
+// Window creation: an NSWindow from the core's description of a window, and
+// its WKWebView's configuration (the private scheme, the framework's
+// scripts, the bridge, the data store) and settings.
 
 #include <functional>
-#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
-#include "cocoa/cocoa_support.h"
+#include "cocoa/cocoa_bridge.h"
+#include "cocoa/cocoa_navigation.h"
+#include "cocoa/cocoa_scheme.h"
 #include "core/runtime.hpp"
 
 @class WebshellWindowDelegate;
@@ -41,7 +46,7 @@ void applyWindowSwitches(NSWindow* window, const WindowSwitches& switches);
 void showWindow(NSWindow* window, const WindowSwitches& switches);
 
 // A window and its delegate, which AppKit holds only weakly.
-struct Window {
+struct DelegatedWindow {
   WebshellWindow* window = nil;
   WebshellWindowDelegate* delegate = nil;
 };
@@ -50,23 +55,35 @@ struct Window {
 // and switches, not yet shown; one that the system is to place is centred.
 // onClosed runs on the main thread when the window closes (its close button,
 // performClose:, or close).
-Window makeWindow(std::string_view title, const WindowGeometry& geometry, const WindowSwitches& switches,
-                  std::function<void()> onClosed);
+DelegatedWindow makeWindow(std::string_view title, const WindowGeometry& geometry, const WindowSwitches& switches,
+                           std::function<void()> onClosed);
 
-// The window as AppKit reports it now, in the core's coordinates: logical
-// pixels from the top-left corner of the primary screen (AppKit counts from
-// its bottom-left corner). The content view is the web view.
-WindowState windowStateOf(NSWindow* window);
+// The top edge of the primary screen (the one with the menu bar, where
+// AppKit's origin is), from which the core's coordinates count down.
+CGFloat primaryTop();
 
-// Applies one change (core/runtime.hpp says what each means). The web view's
-// zoom is the web view's business, not the window's: false for that one.
-bool applyWindowChange(WebshellWindow* window, const WindowChange& change);
+// What every web view of the runtime shares, and what is the window's own.
+struct WebviewParts {
+  WebshellSchemeHandler* schemeHandler = nil;
+  NSString* schemeName = nil;
+  WebshellBridgeHandler* bridgeHandler = nil;
+};
 
-void setTitle(NSWindow* window, std::string_view title);
-void setContentSize(NSWindow* window, LogicalSize size);
-// No minimum: the content area may shrink to nothing.
-void setContentMinSize(NSWindow* window, std::optional<LogicalSize> size);
-// No maximum, or an open side (kUnboundedLength): no bound there.
-void setContentMaxSize(NSWindow* window, std::optional<LogicalSize> size);
+// The scripts as user scripts at document start in the main frame of the page
+// world, where the bridge handler is too; the private scheme; the bridge
+// under kBridgeHandlerName; the default persistent data store; and whether
+// the page's own scripts run. WebKit copies a configuration when it makes a
+// web view, so this is complete before.
+WKWebViewConfiguration* makeConfiguration(const WebviewSettings& settings, std::span<const std::string> initScripts,
+                                          const WebviewParts& parts);
+
+// The web view with that configuration, its navigation delegate and user
+// agent, and an inspector only when the settings ask for one and macOS has
+// the switch (13.3); earlier versions offer none without a private setting.
+WKWebView* makeWebview(NSRect frame, WKWebViewConfiguration* configuration, const WebviewSettings& settings,
+                       WebshellNavigationDelegate* navigationDelegate);
+
+// The address of the page the web view shows, by its own record.
+std::string pageAddressOf(WKWebView* webview);
 
 }  // namespace webshell::cocoa

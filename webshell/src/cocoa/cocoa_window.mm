@@ -1,4 +1,10 @@
+// Window creation: an NSWindow and its WKWebView from the core's finished
+// values, and its end.
+
 #include "cocoa/cocoa_window.h"
+
+#include "cocoa/cocoa_runtime.h"
+#include "webshell/bridge.hpp"
 
 #include <cfloat>
 #include <cmath>
@@ -50,24 +56,12 @@ using webshell::cocoa::guarded;
 @end
 
 namespace webshell::cocoa {
-namespace {
-
-CGFloat bound(double length) { return std::isinf(length) ? FLT_MAX : length; }
-
 // The top edge of the primary screen (the one with the menu bar, where
 // AppKit's origin is), from which the core's coordinates count down.
 CGFloat primaryTop() {
   NSArray* screens = [NSScreen screens];
   return [screens count] > 0 ? NSMaxY([[screens objectAtIndex:0] frame]) : 0;
 }
-
-LogicalPosition topLeftOf(NSRect rect) { return {rect.origin.x, primaryTop() - NSMaxY(rect)}; }
-
-LogicalRect logicalRect(NSRect rect) { return {topLeftOf(rect), {rect.size.width, rect.size.height}}; }
-
-bool isFullScreen(NSWindow* window) { return ([window styleMask] & NSWindowStyleMaskFullScreen) != 0; }
-
-}  // namespace
 
 NSWindowStyleMask styleMaskFor(const WindowSwitches& switches) {
   NSWindowStyleMask mask = switches.decorations ? NSWindowStyleMaskTitled : NSWindowStyleMaskBorderless;
@@ -77,10 +71,10 @@ NSWindowStyleMask styleMaskFor(const WindowSwitches& switches) {
   return mask;
 }
 
-Window makeWindow(std::string_view title, const WindowGeometry& geometry, const WindowSwitches& switches,
-                  std::function<void()> onClosed) {
+DelegatedWindow makeWindow(std::string_view title, const WindowGeometry& geometry, const WindowSwitches& switches,
+                           std::function<void()> onClosed) {
   NSRect content = NSMakeRect(0, 0, geometry.size.width, geometry.size.height);
-  Window made;
+  DelegatedWindow made;
   made.window = [[WebshellWindow alloc] initWithContentRect:content
                                                   styleMask:styleMaskFor(switches)
                                                     backing:NSBackingStoreBuffered
@@ -137,99 +131,117 @@ void showWindow(NSWindow* window, const WindowSwitches& switches) {
   if (switches.fullscreen) [window toggleFullScreen:nil];
 }
 
-WindowState windowStateOf(NSWindow* window) {
-  WindowState state;
-  state.title = toStdString([window title]);
-  const NSRect frame = [window frame];
-  const NSRect content = [window contentRectForFrameRect:frame];
-  state.innerSize = {content.size.width, content.size.height};
-  state.innerPosition = topLeftOf(content);
-  state.outerSize = {frame.size.width, frame.size.height};
-  state.outerPosition = topLeftOf(frame);
-  state.scaleFactor = [window backingScaleFactor];
-  state.maximized = [window isZoomed] == YES;
-  state.minimized = [window isMiniaturized] == YES;
-  state.fullscreen = isFullScreen(window);
-  state.focused = [window isKeyWindow] == YES;
-  // AppKit counts a minimized window as not visible; the core as shown.
-  state.visible = [window isVisible] || state.minimized;
-  state.resizable = ([window styleMask] & NSWindowStyleMaskResizable) != 0;
-  NSScreen* screen = [window screen];
-  if (!screen && [[NSScreen screens] count] > 0) screen = [[NSScreen screens] objectAtIndex:0];
-  if (screen) state.workArea = logicalRect([screen visibleFrame]);
-  if (NSView* view = [window contentView]) {
-    // The web view is the content view: its bounds are the content area's.
-    // (Counted from the top, whichever way the view counts.)
-    const NSRect bounds = [view bounds];
-    state.webview = {{0, 0}, {bounds.size.width, bounds.size.height}};
+WKWebViewConfiguration* makeConfiguration(const WebviewSettings& settings, std::span<const std::string> initScripts,
+                                          const WebviewParts& parts) {
+  WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
+  WKUserContentController* content = [[WKUserContentController alloc] init];
+  WKContentWorld* page = [WKContentWorld pageWorld];
+  for (const std::string& source : initScripts) {
+    WKUserScript* script = [[WKUserScript alloc] initWithSource:toNSString(source)
+                                                  injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                               forMainFrameOnly:YES
+                                                 inContentWorld:page];
+    [content addUserScript:script];
   }
-  return state;
+  if (parts.bridgeHandler) {
+    [content addScriptMessageHandlerWithReply:parts.bridgeHandler
+                                 contentWorld:page
+                                         name:toNSString(kBridgeHandlerName)];
+  }
+  [configuration setUserContentController:content];
+  if (parts.schemeHandler) [configuration setURLSchemeHandler:parts.schemeHandler forURLScheme:parts.schemeName];
+  // On macOS 11 to 13 an application has one persistent store, kept in its
+  // own container; a store of its own per identifier would need macOS 14,
+  // and would leave behind what the default store holds after an upgrade.
+  [configuration setWebsiteDataStore:[WKWebsiteDataStore defaultDataStore]];
+  [[configuration defaultWebpagePreferences] setAllowsContentJavaScript:settings.javascriptEnabled ? YES : NO];
+  return configuration;
 }
 
-bool applyWindowChange(WebshellWindow* window, const WindowChange& change) {
-  return std::visit(
-      [&](const auto& c) -> bool {
-        using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, SetTitle>) {
-          setTitle(window, c.title);
-        } else if constexpr (std::is_same_v<C, SetSize>) {
-          setContentSize(window, c.size);
-        } else if constexpr (std::is_same_v<C, SetMinSize>) {
-          setContentMinSize(window, c.size);
-        } else if constexpr (std::is_same_v<C, SetMaxSize>) {
-          setContentMaxSize(window, c.size);
-        } else if constexpr (std::is_same_v<C, SetPosition>) {
-          [window setFrameTopLeftPoint:NSMakePoint(c.outer.x, primaryTop() - c.outer.y)];
-        } else if constexpr (std::is_same_v<C, SetResizable>) {
-          const NSWindowStyleMask mask = [window styleMask];
-          [window setStyleMask:c.resizable ? mask | NSWindowStyleMaskResizable : mask & ~NSWindowStyleMaskResizable];
-        } else if constexpr (std::is_same_v<C, SetFullscreen>) {
-          if (isFullScreen(window) != c.fullscreen) [window toggleFullScreen:nil];
-        } else if constexpr (std::is_same_v<C, SetMaximized>) {
-          if (([window isZoomed] == YES) != c.maximized) [window zoom:nil];
-        } else if constexpr (std::is_same_v<C, SetMinimized>) {
-          if (c.minimized) {
-            [window miniaturize:nil];
-          } else {
-            [window deminiaturize:nil];
-          }
-        } else if constexpr (std::is_same_v<C, SetVisible>) {
-          if (c.visible) {
-            [window orderFront:nil];
-          } else {
-            [window orderOut:nil];
-          }
-        } else if constexpr (std::is_same_v<C, FocusWindow>) {
-          activateApplication();
-          [window makeKeyAndOrderFront:nil];
-        } else if constexpr (std::is_same_v<C, StartDragging>) {
-          // A press that has ended already made a click, not a drag.
-          if (NSEvent* press = window->press.get()) {
-            window->press = nil;
-            [window performWindowDragWithEvent:press];
-          }
-        } else if constexpr (std::is_same_v<C, FocusWebview>) {
-          [window makeFirstResponder:[window contentView]];
-        } else if constexpr (std::is_same_v<C, SetWebviewZoom>) {
-          return false;
-        } else if constexpr (std::is_same_v<C, CloseWindow>) {
-          [window close];
-        }
-        return true;
-      },
-      change);
+WKWebView* makeWebview(NSRect frame, WKWebViewConfiguration* configuration, const WebviewSettings& settings,
+                       WebshellNavigationDelegate* navigationDelegate) {
+  WKWebView* webview = [[WKWebView alloc] initWithFrame:frame configuration:configuration];
+  [webview setNavigationDelegate:navigationDelegate];
+  if (settings.userAgent) [webview setCustomUserAgent:toNSString(*settings.userAgent)];
+  if (settings.developerExtras) {
+    // Not declared before the 13.3 SDK: sent by selector, so that any SDK
+    // from 11 on builds this.
+    if (@available(macOS 13.3, *)) sendIfAnswered(webview, @selector(setInspectable:), YES);
+  }
+  [webview setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
+  return webview;
 }
 
-void setTitle(NSWindow* window, std::string_view title) { [window setTitle:toNSString(title)]; }
+std::string pageAddressOf(WKWebView* webview) { return toStdString([[webview URL] absoluteString]); }
 
-void setContentSize(NSWindow* window, LogicalSize size) { [window setContentSize:NSMakeSize(size.width, size.height)]; }
+Result<void> CocoaRuntime::createWindow(const NativeWindowParams& params) {
+  @autoreleasepool {
+    NSURL* start = [NSURL URLWithString:toNSString(params.startUrl)];
+    if (!start) return Error{"the window " + params.label + " cannot load \"" + params.startUrl + "\": not an address"};
 
-void setContentMinSize(NSWindow* window, std::optional<LogicalSize> size) {
-  [window setContentMinSize:size ? NSMakeSize(size->width, size->height) : NSMakeSize(0, 0)];
+    const std::string label = params.label;
+    auto native = std::make_unique<NativeWindow>();
+    native->icon = params.icon;
+    native->window = makeWindow(params.title, params.geometry, params.switches, [this, label] { windowClosed(label); });
+
+    native->bridgeHandler = [[WebshellBridgeHandler alloc]
+        initWithEndpoint:BridgeEndpoint{
+                             .label = label,
+                             .pageAddress = [this, label]() -> std::optional<std::string> {
+                               NativeWindow* w = windows_.find(label);
+                               if (!w) return std::nullopt;
+                               return pageAddressOf(w->webview);
+                             },
+                             .deliver = options_.callbacks.onBridgeMessage,
+                         }];
+    native->navigationDelegate = [[WebshellNavigationDelegate alloc]
+        initWithEvents:NavigationEvents{
+                           // WebKit's delegate gives no reason on macOS.
+                           .onContentProcessTerminated =
+                               [this, label] {
+                                 if (options_.callbacks.onWebProcessTerminated) {
+                                   options_.callbacks.onWebProcessTerminated(label, WebProcessEnd::Unknown);
+                                 }
+                               },
+                           .onPageCommitted =
+                               [this, label] {
+                                 if (options_.callbacks.onPageCommitted) options_.callbacks.onPageCommitted(label);
+                               },
+                       }];
+    WKWebViewConfiguration* configuration = makeConfiguration(params.webview, params.initScripts,
+                                                              WebviewParts{
+                                                                  .schemeHandler = schemeHandler_,
+                                                                  .schemeName = toNSString(options_.schemeName),
+                                                                  .bridgeHandler = native->bridgeHandler,
+                                                              });
+    native->content = [configuration userContentController];
+    NSWindow* window = native->window.window;
+    native->webview =
+        makeWebview([[window contentView] bounds], configuration, params.webview, native->navigationDelegate);
+    [window setContentView:native->webview];
+    // Editing actions go to the first responder: the page, from the start
+    // (AppKit leaves the window itself there otherwise).
+    [window makeFirstResponder:native->webview];
+    [native->webview loadRequest:[NSURLRequest requestWithURL:start]];
+
+    windows_.add(label, std::move(native));
+    showWindow(window, params.switches);
+    return success();
+  }
 }
 
-void setContentMaxSize(NSWindow* window, std::optional<LogicalSize> size) {
-  [window setContentMaxSize:size ? NSMakeSize(bound(size->width), bound(size->height)) : NSMakeSize(FLT_MAX, FLT_MAX)];
+void CocoaRuntime::windowClosed(const std::string& label) {
+  std::shared_ptr<NativeWindow> closed = windows_.take(label);
+  if (!closed) return;
+  // Nothing of the window reaches the core any more.
+  [closed->webview setNavigationDelegate:nil];
+  [closed->content removeScriptMessageHandlerForName:toNSString(kBridgeHandlerName)
+                                        contentWorld:[WKContentWorld pageWorld]];
+  [closed->window.window setDelegate:nil];
+  // AppKit is still inside the window's close: its objects are let go of
+  // from the loop, afterwards.
+  Application::post([closed] {});
+  if (options_.callbacks.onWindowDestroyed) options_.callbacks.onWindowDestroyed(label);
 }
 
 }  // namespace webshell::cocoa

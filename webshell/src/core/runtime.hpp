@@ -87,7 +87,7 @@ struct WindowGeometry {
   WindowPlacement placement;
 };
 
-struct WebViewSettings {
+struct WebviewSettings {
   bool javascriptEnabled = true;
   bool developerExtras = false;
   std::optional<std::string> userAgent;
@@ -100,7 +100,7 @@ struct NativeWindowParams {
   std::string title;
   WindowGeometry geometry;
   WindowSwitches switches;
-  WebViewSettings webview;
+  WebviewSettings webview;
   std::string startUrl;
   // Given to the window when the platform shows window icons.
   std::optional<RgbaImage> icon;

@@ -22,7 +22,7 @@ Result<void> AppState::createWindow(const WindowSpec& windowSpec, const std::vec
       .title = windowSpec.title,
       .geometry = geometry.value(),
       .switches = windowSwitches(windowSpec),
-      .webview = webViewSettings(windowSpec),
+      .webview = webviewSettings(windowSpec),
       .startUrl = startUrlFor(windowSpec, context_.appConfig.content, origin_),
       .icon = context_.defaultWindowIcon,
       .initScripts = scripts,

@@ -88,9 +88,9 @@ WindowSwitches windowSwitches(const WindowSpec& w) {
   return s;
 }
 
-WebViewSettings webViewSettings(const WindowSpec& w) {
+WebviewSettings webviewSettings(const WindowSpec& w) {
   // The built application carries no inspector unless a window asks for one.
-  return WebViewSettings{.javascriptEnabled = !w.javascriptDisabled,
+  return WebviewSettings{.javascriptEnabled = !w.javascriptDisabled,
                          .developerExtras = w.devtools.value_or(false),
                          .userAgent = w.userAgent};
 }

@@ -40,7 +40,7 @@ WindowPlacement placementFor(const WindowSpec& windowSpec);
 // maximum with one side set gets 0 or kUnboundedLength for the other.
 Result<WindowGeometry> windowGeometry(const WindowSpec& windowSpec);
 WindowSwitches windowSwitches(const WindowSpec& windowSpec);
-WebViewSettings webViewSettings(const WindowSpec& windowSpec);
+WebviewSettings webviewSettings(const WindowSpec& windowSpec);
 
 // The address a window loads. A relative content address is resolved against
 // the base: the content source's address if it names one, else the private

@@ -1,9 +1,12 @@
-#include "cocoa/cocoa_app.h"
+#include "cocoa/cocoa_loop.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <utility>
+
+#include "cocoa/cocoa_runtime.h"
 
 using webshell::cocoa::activateApplication;
 using webshell::cocoa::ApplicationEvents;
@@ -115,6 +118,24 @@ void Application::stop(int status) {
 
 void Application::post(std::function<void()> work) {
   dispatch_async_f(dispatch_get_main_queue(), new std::function<void()>(std::move(work)), runPosted);
+}
+
+bool CocoaRuntime::isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+void CocoaRuntime::post(std::function<void()> work) { Application::post(std::move(work)); }
+
+// As around NSApplicationMain: for what the launch makes before the loop's
+// own pools.
+int CocoaRuntime::run() {
+  @autoreleasepool {
+    return application_->run();
+  }
+}
+
+void CocoaRuntime::quit(int status) {
+  @autoreleasepool {
+    application_->stop(status);
+  }
 }
 
 }  // namespace webshell::cocoa

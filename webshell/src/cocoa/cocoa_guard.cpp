@@ -1,4 +1,4 @@
-#include "cocoa/guard.hpp"
+#include "cocoa/cocoa_guard.hpp"
 
 #include "core/app/guard.hpp"
 
