@@ -1,20 +1,29 @@
-# The AppKit backend, built and checked where there is no macOS SDK, three
-# ways from the same sources:
-#   A. against GNUstep with the GCC Objective-C runtime, as a normal OBJCXX
-#      target that runs (under Xvfb): link webshell_gnustep;
-#   B. as ARC code (webshell_cocoa_arc_check), syntax only: no ARC runtime
-#      exists here;
-#   C. as arm64 macOS 11 objects with Apple's Objective-C ABI
-#      (webshell_cocoa_macos_objects), where a call of an API newer than
-#      macOS 11 without @available is an error. They cannot be linked;
-#   D. as C, syntax only, against the stand-in declarations cut back to what
-#      the macOS 11 SDK declares (webshell_cocoa_sdk11_check): a message
+# What the AppKit backend's checks need where there is no macOS SDK: the
+# compiler, GNUstep, the shims, and the flags and the compile function of the
+# four builds that tests/cocoa makes from the backend's sources
+# (webshell/src/cocoa). The four builds:
+#   A. webshell_cocoa_gnustep: against GNUstep with the GCC Objective-C
+#      runtime, a normal OBJCXX library that the run tests link and run
+#      under Xvfb (link webshell_gnustep);
+#   B. webshell_cocoa_arc: as ARC code, syntax only (no ARC runtime exists
+#      here);
+#   C. webshell_cocoa_macos: as arm64 macOS 11 objects with Apple's
+#      Objective-C ABI (cmake/MacosTarget.cmake's flags), where a call of an
+#      API newer than macOS 11 outside @available is an error. They cannot
+#      be linked;
+#   D. webshell_cocoa_sdk11: C's flags, syntax only, against the stand-in
+#      declarations cut back to what the macOS 11 SDK declares: a message
 #      that only a newer SDK declares is refused there, guarded or not.
 # Include from the top-level list file: OBJCXX must be enabled there, since
 # both the backend and its tests compile it.
 
-find_program(WEBSHELL_OBJC_COMPILER NAMES clang++-19 clang++ REQUIRED
-  DOC "clang for the AppKit backend's GNUstep, ARC and arm64 builds")
+include(cmake/MacosTarget.cmake)
+if(NOT WEBSHELL_MACOS11_FLAGS)
+  message(FATAL_ERROR "the AppKit checks need clang 19 and the arm64 C and C++ headers; "
+    "run scripts/install-deps, or configure with -DWEBSHELL_COCOA_CHECKS=OFF")
+endif()
+# One compiler for the four builds: the one that compiles for macOS 11.
+set(WEBSHELL_OBJC_COMPILER "${WEBSHELL_MACOS11_COMPILER}")
 if(NOT CMAKE_OBJCXX_COMPILER)
   set(CMAKE_OBJCXX_COMPILER "${WEBSHELL_OBJC_COMPILER}")
 endif()
@@ -42,19 +51,6 @@ foreach(var WEBSHELL_GNUSTEP_INCLUDE WEBSHELL_GNUSTEP_GUI WEBSHELL_GNUSTEP_BASE 
       "run scripts/install-deps, or configure with -DWEBSHELL_COCOA_CHECKS=OFF")
   endif()
 endforeach()
-
-# The arm64 C and C++ headers (libc6-dev-arm64-cross,
-# libstdc++-12-dev-arm64-cross) stand in for the SDK's libc and libc++.
-find_path(WEBSHELL_ARM64_LIBC_INCLUDE stdio.h
-  PATHS ${CMAKE_SYSTEM_PREFIX_PATH} PATH_SUFFIXES aarch64-linux-gnu/include NO_DEFAULT_PATH)
-file(GLOB WEBSHELL_ARM64_CXX_VERSIONS LIST_DIRECTORIES true "${WEBSHELL_ARM64_LIBC_INCLUDE}/c++/*")
-list(SORT WEBSHELL_ARM64_CXX_VERSIONS COMPARE NATURAL ORDER DESCENDING)
-list(GET WEBSHELL_ARM64_CXX_VERSIONS 0 WEBSHELL_ARM64_CXX_INCLUDE)
-if(NOT WEBSHELL_ARM64_LIBC_INCLUDE OR NOT EXISTS "${WEBSHELL_ARM64_CXX_INCLUDE}/aarch64-linux-gnu/bits/c++config.h")
-  message(FATAL_ERROR "the arm64 C and C++ headers are missing; run scripts/install-deps")
-endif()
-execute_process(COMMAND "${WEBSHELL_OBJC_COMPILER}" -print-resource-dir
-  OUTPUT_VARIABLE WEBSHELL_CLANG_RESOURCE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 # Shims, generated into the build tree:
 #  - ARC rejects GCC's objc/runtime.h, which reads object->class_pointer from
@@ -88,7 +84,7 @@ set(WEBSHELL_COCOA_STAND_INS "${CMAKE_SOURCE_DIR}/tests/cocoa/stand_ins")
 set(WEBSHELL_COCOA_STAND_IN_SOURCES "${WEBSHELL_COCOA_STAND_INS}/gnustep/gnustep_compat.mm")
 set(_stand_ins "${WEBSHELL_COCOA_STAND_INS}")
 
-# Flags all three builds share.
+# Flags the four builds share.
 set(WEBSHELL_OBJC_COMMON_FLAGS
   -fobjc-exceptions -fexceptions -fblocks -fconstant-string-class=NSConstantString
   -DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 -DGNU_RUNTIME=1 -D_NATIVE_OBJC_EXCEPTIONS)
@@ -123,20 +119,13 @@ set(WEBSHELL_COCOA_ARC_FLAGS
   -isystem "${WEBSHELL_GNUSTEP_INCLUDE}"
   -idirafter "${WEBSHELL_GCC_INCLUDE}")
 set(WEBSHELL_COCOA_MACOS_FLAGS
-  -x objective-c++ -std=c++20 -target arm64-apple-macos11 -fobjc-arc ${WEBSHELL_OBJC_COMMON_FLAGS}
-  -Werror=unguarded-availability-new
-  # glibc's headers define these names, which clang keeps for nullability
-  # on Apple targets.
-  -nostdinc -nostdinc++ -U__nonnull -U__nullable -U__null_unspecified -D_GNU_SOURCE
-  -isystem "${WEBSHELL_CLANG_RESOURCE_DIR}/include"
-  -isystem "${WEBSHELL_ARM64_CXX_INCLUDE}" -isystem "${WEBSHELL_ARM64_CXX_INCLUDE}/aarch64-linux-gnu"
-  -isystem "${WEBSHELL_ARM64_LIBC_INCLUDE}"
+  -x objective-c++ -std=c++20 ${WEBSHELL_MACOS11_FLAGS} -fobjc-arc ${WEBSHELL_OBJC_COMMON_FLAGS}
   -I "${_stand_ins}/gnustep" -I "${_stand_ins}/webkit"
   -isystem "${WEBSHELL_COCOA_SHIMS}/arc" -isystem "${_stand_ins}/shims" -isystem "${_stand_ins}/shims/macos"
   -isystem "${WEBSHELL_GNUSTEP_INCLUDE}" -isystem "${WEBSHELL_COCOA_SHIMS}/macos"
   -idirafter "${WEBSHELL_GCC_INCLUDE}")
 
-# D: C's flags with the oldest SDK the backend supports.
+# D: C's flags with the oldest SDK's declarations.
 set(WEBSHELL_COCOA_SDK11_FLAGS ${WEBSHELL_COCOA_MACOS_FLAGS} -DWEBSHELL_SDK_MACOS=110000)
 
 # webshell_cocoa_compile(<target> <mode: arc|macos|sdk11> INCLUDES dir... SOURCES file...)
