@@ -1,16 +1,33 @@
+# The bridge's harness application and the bridge tests that judge only what
+# its pages report: here under tests/e2e, and on a Mac under tests/macos.
+
+# webshell_bridge_harness(): the target bridge_harness, a webshell application
+# with the compiled-in test pages of tests/e2e/harness/bridge_pages.
+function(webshell_bridge_harness)
+  set(harness ${PROJECT_SOURCE_DIR}/tests/e2e/harness)
+  set(gen ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  file(MAKE_DIRECTORY ${gen})
+  webshell_embed_assets(${gen}/bridge_pages.cpp ${harness}/bridge_pages bridgeHarnessPages)
+  add_executable(bridge_harness ${harness}/bridge_harness.cpp ${gen}/bridge_pages.cpp)
+  target_link_libraries(bridge_harness PRIVATE ferroglen_context webshell webshell_process webshell_warnings)
+endfunction()
+
 # The bridge tests that judge only what the pages report, so that they run
 # where no X11 tool reaches the window: on a Mac, in a real WKWebView; and
 # here once more, on the display that xvfb-run-wm gives them, to keep that
-# way of running them working.
-set(WEBSHELL_BRIDGE_REPORT_CASES
-  refusals_have_the_exact_texts_and_the_title_stays
-  a_wrong_key_gets_no_answer_and_one_stderr_line_each
-  links_with_a_blank_target_open_nothing_others_are_left_alone
-  granted_scopes_run_what_they_name_spawned_lines_arrive_in_order_and_events_round_trip
-  a_remote_loopback_page_is_refused_application_commands
-  a_page_is_judged_by_its_own_address_while_a_navigation_is_pending
-  messages_far_past_a_mebibyte_are_carried_whole_up_to_the_default_limit
-  a_web_views_unanswered_messages_are_held_to_the_applications_budget)
+# way of running them working. They are the ones test_bridge.py marks
+# @judged_by_reports.
+set(_bridge_tests ${CMAKE_CURRENT_LIST_DIR}/test_bridge.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_bridge_tests})
+execute_process(
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/list_tests.py --marked judged_by_reports ${_bridge_tests}
+  OUTPUT_VARIABLE _marked RESULT_VARIABLE _listed)
+if(NOT _listed EQUAL 0 OR _marked STREQUAL "")
+  message(FATAL_ERROR "listing the bridge tests judged by their reports failed")
+endif()
+string(REGEX REPLACE "test_bridge\\.Bridge\\.test_" "" _marked "${_marked}")
+string(STRIP "${_marked}" _marked)
+string(REPLACE "\n" ";" WEBSHELL_BRIDGE_REPORT_CASES "${_marked}")
 
 # webshell_bridge_report_tests(<name prefix> <harness target> [LAUNCHER cmd...] [ENVIRONMENT var=value...])
 function(webshell_bridge_report_tests prefix harness)

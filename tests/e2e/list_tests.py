@@ -1,7 +1,9 @@
 """Prints every test of the given modules, one `module.Class.test_name` a line,
 as `python3 -m unittest` would find them: each test_* method of each TestCase
 class, its inherited ones included. Reads the files without importing them,
-so it needs none of the environment the tests read when they run."""
+so it needs none of the environment the tests read when they run.
+
+With --marked NAME first, prints only the tests decorated with @NAME."""
 
 import ast
 import sys
@@ -14,7 +16,11 @@ def is_test_case(base, cases):
     return isinstance(base, ast.Name) and (base.id == "TestCase" or base.id in cases)
 
 
-def tests_of(path):
+def decorated(function, mark):
+    return mark is None or any(isinstance(d, ast.Name) and d.id == mark for d in function.decorator_list)
+
+
+def tests_of(path, mark=None):
     module = path.stem
     cases = {}  # class name -> its test methods, inherited ones first
     for node in ast.parse(path.read_text(), str(path)).body:
@@ -26,7 +32,7 @@ def tests_of(path):
                 methods += [m for m in cases.get(base.id, []) if m not in methods]
         for item in node.body:
             if isinstance(item, (ast.FunctionDef, ast.AsyncFunctionDef)) and item.name.startswith("test"):
-                if item.name not in methods:
+                if item.name not in methods and decorated(item, mark):
                     methods.append(item.name)
         cases[node.name] = methods
     # unittest runs a class's methods in name order; so does ctest's listing.
@@ -34,8 +40,12 @@ def tests_of(path):
 
 
 def main():
-    for arg in sys.argv[1:]:
-        for test in tests_of(Path(arg)):
+    args = sys.argv[1:]
+    mark = None
+    if args[:1] == ["--marked"]:
+        mark, args = args[1], args[2:]
+    for arg in args:
+        for test in tests_of(Path(arg), mark):
             print(test)
 
 

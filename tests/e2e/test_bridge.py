@@ -33,6 +33,13 @@ WITHOUT_X11 = sys.platform == "darwin" or bool(os.environ.get("BRIDGE_WITHOUT_X1
 needs_x11 = unittest.skipIf(WITHOUT_X11, "reads the window through X11 tools")
 
 
+def judged_by_reports(test):
+    """Marks a test that judges only what the pages report: it runs where no
+    X11 tool reaches the window too, on a Mac and here once more without X11
+    (bridge_reports.cmake finds them by this mark)."""
+    return test
+
+
 class _AmbientDisplay:
     """Whatever display the harness finds by itself: the Mac's, or the one
     this test was started on."""
@@ -171,6 +178,7 @@ class Bridge(unittest.TestCase):
         self.addCleanup(harness.kill)
         return harness
 
+    @judged_by_reports
     def test_refusals_have_the_exact_texts_and_the_title_stays(self):
         with session() as display:
             h = self.run_page(display, "refusals.html")
@@ -209,6 +217,7 @@ class Bridge(unittest.TestCase):
             self.assertEqual(h.close(), 0)
             self.assertNotIn(DROP_LINE, h.stderr_lines)
 
+    @judged_by_reports
     def test_messages_far_past_a_mebibyte_are_carried_whole_up_to_the_default_limit(self):
         with session() as display:
             h = self.run_page(display, "large.html")
@@ -219,6 +228,7 @@ class Bridge(unittest.TestCase):
             self.assertEqual(results["past_the_limit"], refused("Invalid bridge message: larger than 67108864 bytes"))
             self.assertEqual(h.close(), 0)
 
+    @judged_by_reports
     def test_a_web_views_unanswered_messages_are_held_to_the_applications_budget(self):
         with session() as display:
             h = self.run_page(display, "budget.html", extra=["--unanswered-bytes", "3000000"])
@@ -233,6 +243,7 @@ class Bridge(unittest.TestCase):
             self.assertEqual(results["after"], {"ok": True, "value": True})
             self.assertEqual(h.close(), 0)
 
+    @judged_by_reports
     def test_a_wrong_key_gets_no_answer_and_one_stderr_line_each(self):
         with session() as display:
             h = self.run_page(display, "wrong_key.html")
@@ -247,6 +258,7 @@ class Bridge(unittest.TestCase):
             self.assertEqual(drops, [DROP_LINE] * 3)
             self.assertFalse(any(re.search(r"[0-9a-f]{32}", line) for line in h.stderr_lines))
 
+    @judged_by_reports
     def test_links_with_a_blank_target_open_nothing_others_are_left_alone(self):
         with session() as display:
             h = self.run_page(display, "links.html")
@@ -366,6 +378,7 @@ class Bridge(unittest.TestCase):
             wait_for(lambda: xwininfo(display, wid)["x"] > 2000, 10)
             self.assertEqual(h.close(), 0)
 
+    @judged_by_reports
     def test_granted_scopes_run_what_they_name_spawned_lines_arrive_in_order_and_events_round_trip(self):
         with session() as display:
             h = self.run_page(display, "granted.html", granted=True)
@@ -468,6 +481,7 @@ class Bridge(unittest.TestCase):
         self.addCleanup(server.shutdown)
         return f"http://127.0.0.1:{server.server_address[1]}"
 
+    @judged_by_reports
     def test_a_remote_loopback_page_is_refused_application_commands(self):
         url = self.serve_pages() + "/remote.html"
         with session() as display:
@@ -502,6 +516,7 @@ class Bridge(unittest.TestCase):
             self.assertEqual(h.close(), 0)
 
 
+    @judged_by_reports
     def test_a_page_is_judged_by_its_own_address_while_a_navigation_is_pending(self):
         url = self.serve_pages() + "/navigating.html"
         with session() as display:
