@@ -5,20 +5,16 @@
 
 #include <signal.h>
 
-#include <future>
 #include <string>
 #include <vector>
 
-#include "core/state/channels.hpp"
-#include "process/shell_operations.hpp"
-#include "process_fixture.hpp"
+#include "shell_fixture.hpp"
 #include "support/peak_memory.hpp"
 
 namespace process_test {
 namespace {
 
 using nlohmann::json;
-using webshell::Invocation;
 using webshell::Result;
 using webshell::ScopeRule;
 using Clock = std::chrono::steady_clock;
@@ -71,11 +67,7 @@ TEST(CommandUnderPressure, ReadsOfALineEachCountWhatTheyHoldAgainstTheBound) {
 
 // ---- Children of web content -------------------------------------------------
 
-json entry(const std::string& name, const std::string& script) {
-  return {{"name", name}, {"cmd", "/bin/sh"}, {"args", {"-c", script}}};
-}
-
-class WebChildren : public ::testing::Test {
+class WebChildren : public ShellFixture {
  protected:
   // The next test finds none of these children, not even unreaped.
   void TearDown() override {
@@ -84,44 +76,18 @@ class WebChildren : public ::testing::Test {
     for (pid_t pid : pids) EXPECT_TRUE(reaped(pid)) << pid;
   }
 
-  // Calls one operation from the web view `from`; nullopt when no answer came
-  // within the wait. Work posted to the main thread runs on the poster.
+  // Runs a script granted for this call from the web view `from`.
   std::optional<Result<json>> call(const std::string& operation, const json& script, const std::string& from = "main",
                                    std::chrono::milliseconds wait = 20s) {
-    auto replied = std::make_shared<std::promise<Result<json>>>();
-    auto future = replied->get_future();
     const std::vector<ScopeRule> scopes = {ScopeRule{.allow = {entry("script", script.get<std::string>())}}};
-    webshell::shellGroupDeclaration().serve({.state = shell, .host = host},
-                                            Invocation{.operation = operation,
-                                                       .arguments = {{"name", "script"}, {"args", {"-c", script}}},
-                                                       .windowLabel = from,
-                                                       .webviewLabel = from,
-                                                       .scopes = scopes},
-                                            [replied](Result<json> result) { replied->set_value(std::move(result)); });
-    if (future.wait_for(wait) != std::future_status::ready) {
-      pending.push_back(std::move(future));
-      return std::nullopt;
-    }
-    return future.get();
+    return serve(operation, {{"name", "script"}, {"args", {"-c", script}}}, scopes, from, wait);
   }
 
   json fetch(std::uint64_t id, bool wait = false) {
-    std::promise<Result<json>> got;
-    auto future = got.get_future();
-    channels->fetch(id, "main", wait, [&got](Result<json> r) { got.set_value(std::move(r)); });
-    if (future.wait_for(20s) != std::future_status::ready) return json{{"error", "no answer"}};
-    auto batch = future.get();
-    return batch.ok() ? *batch : json{{"error", batch.error().message}};
+    auto batch = fetchBatch(id, wait);
+    if (!batch) return json{{"error", "no answer"}};
+    return batch->ok() ? **batch : json{{"error", batch->error().message}};
   }
-
-  std::shared_ptr<webshell::ChannelStore> channels = std::make_shared<webshell::ChannelStore>();
-  webshell::ShellState shell{webshell::ShellSettings{}};
-  webshell::ShellHost host{
-      .post = [](std::function<void()> work) { work(); },
-      .platformOpen = {},
-      .openChannel = [this](const std::string& label) { return channels->open(label); },
-  };
-  std::vector<std::future<Result<json>>> pending;
 };
 
 TEST_F(WebChildren, SpawnOutputNobodyCollectsIsCountedAsDroppedAndNotQueued) {

@@ -4,15 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/state/channels.hpp"
-#include "process/shell_operations.hpp"
-#include "process_fixture.hpp"
+#include "shell_fixture.hpp"
 
 namespace process_test {
 namespace {
 
 using nlohmann::json;
-using webshell::Invocation;
 using webshell::Result;
 using webshell::ScopeRule;
 
@@ -99,9 +96,6 @@ TEST(ShellScope, OnlyAnAllowEntryThatNoDenyEntryMatchesSaysWhatRuns) {
 // ---- The operations ----------------------------------------------------------
 
 // The scope of these tests: entries for /bin/sh scripts.
-json entry(const std::string& name, const std::string& script) {
-  return {{"name", name}, {"cmd", "/bin/sh"}, {"args", {"-c", script}}};
-}
 const std::vector<ScopeRule> kScopes = {
     ScopeRule{.allow =
                   {
@@ -114,34 +108,18 @@ const std::vector<ScopeRule> kScopes = {
                   },
               .deny = {}}};
 
-class ShellOperations : public ::testing::Test {
+class ShellOperations : public ShellFixture {
  protected:
-  // Calls one operation and returns what it replied with, or nothing if it
-  // has not replied within the wait. Work posted to the main thread runs at
-  // once, on the posting thread.
+  ShellOperations()
+      : ShellFixture(webshell::parseShellSettings({{"open", true}}).value(),
+                     [this](const std::string& address) -> Result<void> {
+                       launched.push_back(address);
+                       return webshell::success();
+                     }) {}
+
   std::optional<Result<json>> call(const std::string& operation, json arguments, std::chrono::milliseconds wait = 20s,
                                    const std::string& from = "main") {
-    auto replied = std::make_shared<std::promise<Result<json>>>();
-    auto future = replied->get_future();
-    auto replies = std::make_shared<std::atomic<int>>(0);
-    webshell::shellGroupDeclaration().serve({.state = shell, .host = host},
-                                            Invocation{.operation = operation,
-                                                       .arguments = std::move(arguments),
-                                                       .windowLabel = from,
-                                                       .webviewLabel = from,
-                                                       .scopes = kScopes},
-                                            [replied, replies](Result<json> result) {
-                                              if (++*replies == 1) {
-                                                replied->set_value(std::move(result));
-                                              } else {
-                                                ADD_FAILURE() << "replied twice";
-                                              }
-                                            });
-    if (future.wait_for(wait) != std::future_status::ready) {
-      pending.push_back(std::move(future));
-      return std::nullopt;
-    }
-    return future.get();
+    return serve(operation, std::move(arguments), kScopes, from, wait);
   }
   Result<json> answer(const std::string& operation, json arguments, const std::string& from = "main") {
     auto r = call(operation, std::move(arguments), 20s, from);
@@ -152,37 +130,22 @@ class ShellOperations : public ::testing::Test {
   std::vector<json> drain(std::uint64_t id) {
     std::vector<json> items;
     for (bool closed = false; !closed;) {
-      std::promise<Result<json>> got;
-      auto future = got.get_future();
-      channels->fetch(id, "main", true, [&got](Result<json> r) { got.set_value(std::move(r)); });
-      if (future.wait_for(20s) != std::future_status::ready) {
+      auto batch = fetchBatch(id, true);
+      if (!batch) {
         ADD_FAILURE() << "the channel never closed";
         return items;
       }
-      auto batch = future.get();
-      if (!batch.ok()) {
-        ADD_FAILURE() << batch.error().message;
+      if (!batch->ok()) {
+        ADD_FAILURE() << batch->error().message;
         return items;
       }
-      for (auto& item : (*batch)["items"]) items.push_back(item);
-      closed = (*batch)["closed"].get<bool>();
+      for (auto& item : (**batch)["items"]) items.push_back(item);
+      closed = (**batch)["closed"].get<bool>();
     }
     return items;
   }
 
   std::vector<std::string> launched;
-  std::shared_ptr<webshell::ChannelStore> channels = std::make_shared<webshell::ChannelStore>();
-  webshell::ShellState shell{webshell::parseShellSettings({{"open", true}}).value(),
-                             [this](const std::string& address) -> Result<void> {
-                               launched.push_back(address);
-                               return webshell::success();
-                             }};
-  webshell::ShellHost host{
-      .post = [](std::function<void()> work) { work(); },
-      .platformOpen = {},
-      .openChannel = [this](const std::string& label) { return channels->open(label); },
-  };
-  std::vector<std::future<Result<json>>> pending;
 };
 
 TEST_F(ShellOperations, MalformedOrRefusedRequestsAreAnsweredWithAnErrorAndRunNothing) {
@@ -288,13 +251,10 @@ TEST_F(ShellOperations, StdinWriteAnswersOnlyOnceWrittenInOrderAndNeverHoldsTheC
   // Everything arrives, in order; then the child is stopped.
   std::vector<json> lines;
   while (lines.empty() || lines.back() != "second") {
-    std::promise<Result<json>> got;
-    auto future = got.get_future();
-    channels->fetch(id, "main", true, [&got](Result<json> r) { got.set_value(std::move(r)); });
-    ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
-    auto batch = future.get();
-    ASSERT_TRUE(batch.ok());
-    for (auto& item : (*batch)["items"]) lines.push_back(item["stdout"]);
+    auto batch = fetchBatch(id, true);
+    ASSERT_TRUE(batch) << "no batch within the wait";
+    ASSERT_TRUE(batch->ok());
+    for (auto& item : (**batch)["items"]) lines.push_back(item["stdout"]);
   }
   ASSERT_EQ(lines.size(), 401u);
   EXPECT_EQ(lines.front(), std::string(999, 'a'));
