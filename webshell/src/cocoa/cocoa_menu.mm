@@ -1,9 +1,9 @@
 #include "cocoa/cocoa_menu.h"
 
-#include "cocoa/cocoa_runtime.h"
-
 #include <algorithm>
 #include <variant>
+
+#include "cocoa/cocoa_runtime.h"
 
 @implementation NSApplication (WebshellAboutPanel)
 

@@ -1,9 +1,8 @@
 #include "cocoa/cocoa_navigation.h"
 
-#include "cocoa/cocoa_runtime.h"
-
 #include <utility>
 
+#include "cocoa/cocoa_runtime.h"
 #include "core/window/navigation.hpp"
 
 namespace webshell::cocoa {

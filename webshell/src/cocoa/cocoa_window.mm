@@ -3,14 +3,13 @@
 
 #include "cocoa/cocoa_window.h"
 
-#include "cocoa/cocoa_runtime.h"
-#include "webshell/bridge.hpp"
-
-#include <cfloat>
-#include <cmath>
-#include <type_traits>
+#include <memory>
 #include <utility>
 #include <variant>
+
+#include "cocoa/cocoa_runtime.h"
+#include "cocoa/cocoa_window_changes.h"
+#include "webshell/bridge.hpp"
 
 using webshell::cocoa::guarded;
 
