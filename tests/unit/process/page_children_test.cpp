@@ -73,8 +73,8 @@ class PageChildren : public webshell::BridgeHostTest {
         webshell::ScopeRule{.allow = {json{{"name", "sh"}, {"cmd", "/bin/sh"}, {"args", true}}}, .deny = {}};
     webshell::Builder builder;
     builder.facility(std::make_unique<webshell::ShellFacility>());
-    // The input that waits below holds more than the default budget of
-    // unanswered messages; every write of it must be taken, and wait.
+    // What a gone page pins is judged at 300 MB of queued input, beyond the
+    // default budget of bytes a web view may hold in unanswered messages.
     builder.bridgeLimits({.unansweredBytes = std::size_t{512} << 20});
     build(std::move(policy), std::move(builder),
           {webshell::WindowSpec{.label = "main"}, webshell::WindowSpec{.label = "second"}});
