@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu)
 # it, for make -n on another machine).
 HOST_OS ?= $(shell uname -s)
 
-.PHONY: all deps build run test lint unit e2e asan tsan fuzz bench bench-floors package clean
+.PHONY: all deps build run test lint unit e2e example docs asan tsan fuzz bench bench-floors package clean
 
 all: build
 
@@ -43,6 +43,11 @@ unit: build
 
 e2e: build
 	ctest --test-dir build -L e2e --output-on-failure -j 4
+
+# examples/hello, outside the product, against the framework installed from
+# this build into a temporary prefix, its checks run under Xvfb.
+example: build
+	scripts/example-check build tests/e2e/xvfb-run-wm --
 endif
 
 build-asan/build.ninja:
@@ -79,6 +84,7 @@ ifneq ($(HOST_OS),Darwin)
 test: build
 	$(MAKE) --no-print-directory lint
 	ctest --test-dir build -L 'unit|e2e|soak' --output-on-failure -j 4
+	$(MAKE) --no-print-directory example
 	$(MAKE) --no-print-directory asan
 	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3
