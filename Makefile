@@ -107,9 +107,17 @@ bench-floors: deps build-release/build.ninja
 	  --paint-wait build-release/bench/paint-wait --map-wait build-release/bench/map-wait \
 	  --write bench/FLOORS.md $(BENCH_ARGS)
 
+# The framework's reference from the public headers' comments, into
+# build-docs/html; an undocumented public name or any other warning of
+# Doxygen's fails it.
+docs: deps
+	@mkdir -p build-docs
+	@if ! doxygen docs/Doxyfile || [ -s build-docs/warnings.log ]; then cat build-docs/warnings.log >&2; exit 1; fi
+	@echo "make docs: build-docs/html/index.html"
+
 # The .deb (build/ferroglen-os_0.1.0_<arch>.deb), from the normal build.
 package: build
 	cmake --build build --target package
 
 clean:
-	rm -rf build build-asan build-tsan build-release build-fuzz
+	rm -rf build build-asan build-tsan build-release build-fuzz build-docs
