@@ -94,9 +94,13 @@ void checkDone(const webshell::AppHandle& app, const webshell::Invocation& call,
     failures = 1;
   }
   for (const auto& [key, value] : expected.items()) {
-    const bool ok = got.value(key, json()) == value;
-    std::printf("%s %s: %s\n", ok ? "ok  " : "FAIL", key.c_str(), got.value(key, json()).dump().c_str());
-    if (!ok) ++failures;
+    const json answer = got.value(key, json());
+    if (answer == value) {
+      std::printf("ok   %s: %s\n", key.c_str(), answer.dump().c_str());
+    } else {
+      std::printf("FAIL %s: %s, not %s\n", key.c_str(), answer.dump().c_str(), value.dump().c_str());
+      ++failures;
+    }
   }
   std::fflush(stdout);
   reply(json());
