@@ -83,6 +83,7 @@ fuzz: deps build-fuzz/build.ninja
 ifneq ($(HOST_OS),Darwin)
 test: build
 	$(MAKE) --no-print-directory lint
+	$(MAKE) --no-print-directory docs
 	ctest --test-dir build -L 'unit|e2e|soak' --output-on-failure -j 4
 	$(MAKE) --no-print-directory example
 	$(MAKE) --no-print-directory asan
