@@ -163,7 +163,7 @@ class App {
   App(App&&) noexcept;
   /// Moves the application; the one moved from is empty.
   App& operator=(App&&) noexcept;
-  /// Lets go of the application's state; run() has not been called, or returned.
+  /// Lets go of the application's state.
   ~App();
 
   /// A handle for other threads and for later.
