@@ -27,7 +27,7 @@ async function start() {
   const greeting = await greet(document.getElementById("name").value);
   const refused = await refusal();
   show("refused", refused ?? "allowed");
-    if (checking) await window.webshell.invoke("check_done", { version, greeting, refused });
+  if (checking) await window.webshell.invoke("check_done", { version, greeting, refused });
 }
 
 document.getElementById("greet").addEventListener("submit", (event) => {
