@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu)
 # it, for make -n on another machine).
 HOST_OS ?= $(shell uname -s)
 
-.PHONY: all deps build run test lint unit e2e asan tsan fuzz bench bench-floors package clean
+.PHONY: all deps build run test lint unit e2e example docs asan tsan fuzz bench bench-floors package clean
 
 all: build
 
@@ -43,6 +43,11 @@ unit: build
 
 e2e: build
 	ctest --test-dir build -L e2e --output-on-failure -j 4
+
+# examples/hello, outside the product, against the framework installed from
+# this build into a temporary prefix, its checks run under Xvfb.
+example: build
+	scripts/example-check build tests/e2e/xvfb-run-wm --
 endif
 
 build-asan/build.ninja:
@@ -78,7 +83,9 @@ fuzz: deps build-fuzz/build.ninja
 ifneq ($(HOST_OS),Darwin)
 test: build
 	$(MAKE) --no-print-directory lint
+	$(MAKE) --no-print-directory docs
 	ctest --test-dir build -L 'unit|e2e|soak' --output-on-failure -j 4
+	$(MAKE) --no-print-directory example
 	$(MAKE) --no-print-directory asan
 	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3
@@ -101,9 +108,17 @@ bench-floors: deps build-release/build.ninja
 	  --paint-wait build-release/bench/paint-wait --map-wait build-release/bench/map-wait \
 	  --write bench/FLOORS.md $(BENCH_ARGS)
 
+# The framework's reference from the public headers' comments, into
+# build-docs/html; an undocumented public name or any other warning of
+# Doxygen's fails it.
+docs: deps
+	@mkdir -p build-docs
+	@if ! doxygen docs/Doxyfile || [ -s build-docs/warnings.log ]; then cat build-docs/warnings.log >&2; exit 1; fi
+	@echo "make docs: build-docs/html/index.html"
+
 # The .deb (build/ferroglen-os_0.1.0_<arch>.deb), from the normal build.
 package: build
 	cmake --build build --target package
 
 clean:
-	rm -rf build build-asan build-tsan build-release build-fuzz
+	rm -rf build build-asan build-tsan build-release build-fuzz build-docs

@@ -1,5 +1,8 @@
 # Build-time generators: the web-file table from a directory, raw pixels from
-# a PNG, and text files (the injected scripts) as string constants.
+# a PNG, and text files (the injected scripts) as string constants. The
+# installed package carries this file too (webshellEmbed.cmake), so an
+# application compiles its own web files and icon in the same way; the tools
+# are webshell::embed and webshell::png2rgba in both.
 
 # webshell_embed_assets(<out.cpp> <dir> <function>)
 # Writes a .cpp that defines `const webshell::WebAssetTable& <function>()`.
@@ -7,8 +10,8 @@ function(webshell_embed_assets out dir function)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*")
   add_custom_command(
     OUTPUT "${out}"
-    COMMAND webshell_embed assets "${dir}" "${out}" "${function}"
-    DEPENDS webshell_embed ${files}
+    COMMAND webshell::embed assets "${dir}" "${out}" "${function}"
+    DEPENDS webshell::embed ${files}
     COMMENT "Generating web-file table from ${dir}"
     VERBATIM)
 endfunction()
@@ -18,8 +21,8 @@ endfunction()
 function(webshell_embed_text out function file)
   add_custom_command(
     OUTPUT "${out}"
-    COMMAND webshell_embed text "${file}" "${out}" "${function}"
-    DEPENDS webshell_embed "${file}"
+    COMMAND webshell::embed text "${file}" "${out}" "${function}"
+    DEPENDS webshell::embed "${file}"
     COMMENT "Embedding ${file}"
     VERBATIM)
 endfunction()
@@ -61,8 +64,8 @@ endfunction()
 function(webshell_embed_png out function file)
   add_custom_command(
     OUTPUT "${out}"
-    COMMAND webshell_png2rgba "${file}" "${out}" "${function}"
-    DEPENDS webshell_png2rgba "${file}"
+    COMMAND webshell::png2rgba "${file}" "${out}" "${function}"
+    DEPENDS webshell::png2rgba "${file}"
     COMMENT "Decoding ${file}"
     VERBATIM)
 endfunction()

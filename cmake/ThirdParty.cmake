@@ -21,8 +21,15 @@
 #   [DEFINITIONS <NAME=value>...]   what its headers need defined as it was built
 #                                   (what its pkg-config file would say)
 #   [LINKS <target>...])            what its archives need linked after them
+#
+# Each target is also in the installed package (cmake/Install.cmake), as
+# webshell::third_party_<name>: what an application must link for the
+# framework's archives. From the system, the package's config finds the
+# same pkg-config module again; built here, its archives are installed in
+# lib/webshell/. A library of headers only is the build's alone.
 
 include(ExternalProject)
+include(GNUInstallDirs)
 
 if(APPLE)
   set(_webshell_from_source ON)
@@ -51,8 +58,13 @@ function(webshell_third_party name)
       return()
     endif()
     add_library(${target} INTERFACE)
-    target_link_libraries(${target} INTERFACE PkgConfig::WEBSHELL_TP_${name})
-    add_library(third_party::${name} ALIAS ${target})
+    if(TP_HEADERS)
+      target_link_libraries(${target} INTERFACE $<BUILD_INTERFACE:PkgConfig::WEBSHELL_TP_${name}>)
+    else()
+      target_link_libraries(${target} INTERFACE PkgConfig::WEBSHELL_TP_${name})
+      set_property(GLOBAL APPEND PROPERTY WEBSHELL_THIRD_PARTY_PKG_CONFIG "WEBSHELL_TP_${name}|${TP_PKG_CONFIG}")
+    endif()
+    webshell_third_party_export(${name})
     return()
   endif()
 
@@ -104,10 +116,26 @@ function(webshell_third_party name)
   endif()
 
   add_library(${target} INTERFACE)
-  target_include_directories(${target} SYSTEM INTERFACE ${includes})
-  target_compile_definitions(${target} INTERFACE ${TP_DEFINITIONS})
-  target_link_libraries(${target} INTERFACE ${archives} ${TP_LINKS})
+  target_include_directories(${target} SYSTEM INTERFACE $<BUILD_INTERFACE:${includes}>)
+  foreach(definition ${TP_DEFINITIONS})
+    target_compile_definitions(${target} INTERFACE $<BUILD_INTERFACE:${definition}>)
+  endforeach()
+  foreach(archive ${archives})
+    get_filename_component(file ${archive} NAME)
+    target_link_libraries(${target} INTERFACE $<BUILD_INTERFACE:${archive}>
+      $<INSTALL_INTERFACE:$<INSTALL_PREFIX>/${CMAKE_INSTALL_LIBDIR}/webshell/${file}>)
+  endforeach()
+  target_link_libraries(${target} INTERFACE ${TP_LINKS})
+  set_property(GLOBAL APPEND PROPERTY WEBSHELL_THIRD_PARTY_ARCHIVES ${archives})
   add_dependencies(${target} ${name}_external)
+  webshell_third_party_export(${name})
+endfunction()
+
+# The alias the build links, and the name in the installed package.
+function(webshell_third_party_export name)
+  set(target webshell_third_party_${name})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME third_party_${name})
+  set_property(GLOBAL APPEND PROPERTY WEBSHELL_THIRD_PARTY_TARGETS ${target})
   add_library(third_party::${name} ALIAS ${target})
 endfunction()
 

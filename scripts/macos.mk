@@ -50,7 +50,13 @@ unit: build
 e2e: build
 	$(ON_BREW_PATH) ctest --test-dir $(MACOS_BUILD) -L e2e --output-on-failure -j 4
 
+# examples/hello against the framework installed from this build, in a
+# real window.
+example: build
+	$(ON_BREW_PATH) scripts/example-check $(MACOS_BUILD)
+
 test: build
 	$(MAKE) --no-print-directory lint
 	$(ON_BREW_PATH) ctest --test-dir $(MACOS_BUILD) -L 'unit|e2e' --output-on-failure -j 4
+	$(MAKE) --no-print-directory example
 	@echo "make test: skipped on macOS, as Linux-only: the GTK end-to-end, soak and packaging suites, the GNUstep checks of the AppKit backend, the sanitizer builds and the fuzz run"

@@ -7,8 +7,9 @@ them, and read nothing of what stands in for the SDK here; the program
 links nothing from outside the system but what the build itself makes, the
 third-party libraries among it built from their checked sources for macOS
 11 on arm64; the assembled bundle is signed ad hoc and verified, and so is
-the installed one; and CPack makes a disk image of what the install rules
-install.
+the installed one; CPack makes a disk image of what the install rules
+install; and the framework's installed package names the AppKit backend and
+the archives built here, under its own prefix, and nothing of the build.
 
   check_apple_configure.py CMAKE SOURCE_DIR RENDERED_INFO_PLIST
 """
@@ -122,6 +123,36 @@ def signing_problems(build, rules):
     return problems
 
 
+def package_problems(build, source):
+    """The framework's CMake package as a Mac install would lay it out: the
+    backend with the system's frameworks, the third-party archives in its own
+    lib/webshell, nothing to find through pkg-config, no path of the build."""
+    export = os.path.join(build, "webshell", "CMakeFiles", "Export")
+    found = [os.path.join(d, f) for d, _, fs in os.walk(export) for f in fs if f == "webshellTargets.cmake"]
+    if len(found) != 1:
+        return [f"no single exported webshellTargets.cmake under {export}"]
+    with open(found[0]) as f:
+        targets = f.read()
+    problems = []
+    for tree in (build, source):
+        if tree in targets:
+            problems.append(f"the installed targets name {tree}")
+    for needed in ('add_library(webshell::webshell INTERFACE IMPORTED)', '"webshell::cocoa;webshell::core"',
+                   "add_library(webshell::shell STATIC IMPORTED)", "-framework AppKit;-framework WebKit",
+                   "${_IMPORT_PREFIX}/lib/webshell/libpcre2-8.a", "${_IMPORT_PREFIX}/lib/webshell/libsimdjson.a"):
+        if needed not in targets:
+            problems.append(f"the installed targets lack {needed}")
+    with open(os.path.join(build, "webshell-package", "webshellConfig.cmake")) as f:
+        if 'set(_webshell_modules "")' not in f.read():
+            problems.append("the installed config looks for pkg-config modules on a Mac")
+    with open(os.path.join(build, "webshell", "cmake_install.cmake")) as f:
+        install = f.read()
+    for archive in ("pcre2/install/lib/libpcre2-8.a", "simdjson/install/lib/libsimdjson.a"):
+        if not re.search(r'DESTINATION "\$\{CMAKE_INSTALL_PREFIX\}/lib/webshell"[^)]*' + re.escape(archive), install):
+            problems.append(f"the install rules do not put {archive} in lib/webshell")
+    return problems
+
+
 def main(cmake, source, rendered):
     here = os.path.dirname(os.path.abspath(__file__))
     with tempfile.TemporaryDirectory() as build:
@@ -149,6 +180,7 @@ def main(cmake, source, rendered):
         problems += link_problems(build, raw)
         problems += third_party_problems(build)
         problems += signing_problems(build, raw)
+        problems += package_problems(build, source)
         # What stands in for the SDK off a Mac has no place in a Mac build.
         stand_ins = os.path.join(source, "tests", "cocoa", "stand_ins")
         if stand_ins in rules:

@@ -1,10 +1,13 @@
 #pragma once
 
-// The platform backend that the build selected (WEBSHELL_BACKEND). A program
-// hands its factory to the builder:
-//
-//   webshell::Builder builder;
-//   builder.runtime(webshell::platformRuntimeFactory());
+/// @file
+/// The platform backend that the build selected (WEBSHELL_BACKEND). A program
+/// hands its factory to the builder:
+///
+/// ```
+///   webshell::Builder builder;
+///   builder.runtime(webshell::platformRuntimeFactory());
+/// ```
 
 #include <span>
 
@@ -13,11 +16,11 @@
 
 namespace webshell {
 
-// Defined by the selected backend's library, which the program links.
+/// Defined by the selected backend's library, which the program links.
 RuntimeFactory platformRuntimeFactory();
 
-// The limits that the backend's web engine needs to start, for
-// checkResourceFloors() first thing in main.
+/// The limits that the backend's web engine needs to start, for
+/// checkResourceFloors() first thing in main.
 std::span<const ResourceFloor> platformResourceFloors();
 
 }  // namespace webshell
