@@ -123,7 +123,10 @@ int main(int argc, char** argv) {
                  reply(json(nullptr));
                  app.exit(0);
                })
-      .runtime([](const webshell::RuntimeOptions& options) {
+      .runtime([job](const webshell::RuntimeOptions& options) {
+        // Only the events need a message's arrival: elsewhere the stamp would
+        // be a layer of the bench's own in every round trip.
+        if (job.mode != "events") return webshell::platformRuntimeFactory()(options);
         webshell::RuntimeOptions stamped = options;
         stamped.callbacks.onBridgeMessage = [deliver = options.callbacks.onBridgeMessage](
                                                 webshell::BridgeMessage message, webshell::BridgeResponder respond) {

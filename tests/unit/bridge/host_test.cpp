@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bridge_fixture.hpp"
+#include "core/bridge/json_codec.hpp"
 
 namespace webshell {
 
@@ -150,6 +151,45 @@ TEST_F(BridgeHostTest, TheMessageLimitAndTheBudgetOfUnansweredMessagesAreTheAppl
   EXPECT_FALSE(send(ofSize("hold", 900))->answered);
   EXPECT_FALSE(send(ofSize("hold", 900))->answered);
   EXPECT_EQ(send(ofSize("hold", 900))->error, over);
+}
+
+// Large texts reuse memory that earlier messages and answers gave back: each
+// answer is still exactly its value's text, and what a handler kept of its
+// arguments stays whole once the host takes their memory back.
+TEST_F(BridgeHostTest, LargeTextsAnswerWholeWhateverMemoryTheyReuse) {
+  std::vector<nlohmann::json> kept;
+  Builder builder;
+  builder.bridgeLimits({.messageBytes = 8 << 20, .unansweredBytes = 64 << 20})
+      .command("echo", [](const AppHandle&, const Invocation& inv, Reply reply) { reply(inv.arguments); })
+      .command("keep", [&kept](const AppHandle&, const Invocation& inv, Reply reply) {
+        kept.push_back(inv.arguments);
+        reply(nlohmann::json(inv.arguments.size()));
+      });
+  build(PermissionPolicy{}, std::move(builder));
+  const auto sendGivingBack = [&](const std::string& body) {
+    std::optional<std::string> text;
+    runtime->options.callbacks.onBridgeMessage(
+        BridgeMessage{.windowLabel = "main", .webviewLabel = "main", .pageUrl = "webshell://localhost/", .body = body},
+        [&text](BridgeReply r) {
+          text = r.text;
+          json_codec::recycle(std::move(r.text));  // as the GTK backend gives it back
+        });
+    return text;
+  };
+
+  // Larger, smaller and larger again than the memory kept before each.
+  const std::size_t sizes[] = {200 << 10, 3 << 20, 10, 3 << 20, 5 << 20, 150 << 10, 1 << 20};
+  char fill = 'a';
+  for (std::size_t size : sizes) {
+    const nlohmann::json args = {{"s", std::string(size, fill)}, {"t", std::string(size / 8, '"')}};
+    SCOPED_TRACE(size);
+    EXPECT_EQ(sendGivingBack(request("echo", args.dump())), json_codec::write(args));
+    EXPECT_EQ(sendGivingBack(request("keep", args.dump())), "2");
+    ASSERT_EQ(kept.back(), args);
+    ++fill;
+  }
+  fill = 'a';
+  for (const auto& k : kept) EXPECT_EQ(k["s"], std::string(k["s"].get<std::string>().size(), fill++));
 }
 
 }  // namespace

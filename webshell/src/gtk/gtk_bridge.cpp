@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/app/guard.hpp"
+#include "core/bridge/json_codec.hpp"
 #include "gtk/gtk_runtime.hpp"
 #include "webshell/bridge.hpp"
 
@@ -37,7 +39,31 @@ BridgeText messageText(JSCValue* value) {
   return BridgeText::adopt(std::string_view(data ? data : "", size), std::shared_ptr<GBytes>(bytes, g_bytes_unref));
 }
 
-void answer(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeReply& result) {
+// The engine's reply to one message and the context its answer is made in,
+// each held by its own reference count: a responder released without an
+// answer lets WebKit settle the page's promise with its default.
+class HeldReply {
+ public:
+  HeldReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  HeldReply(const HeldReply& other) : HeldReply(other.reply_, other.context_) {}
+  HeldReply(HeldReply&& other) noexcept
+      : reply_(std::exchange(other.reply_, nullptr)), context_(std::exchange(other.context_, nullptr)) {}
+  HeldReply& operator=(const HeldReply&) = delete;
+  HeldReply& operator=(HeldReply&&) = delete;
+  ~HeldReply() {
+    if (reply_) webkit_script_message_reply_unref(reply_);
+    if (context_) g_object_unref(context_);
+  }
+  [[nodiscard]] WebKitScriptMessageReply* reply() const { return reply_; }
+  [[nodiscard]] JSCContext* context() const { return context_; }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+void answer(WebKitScriptMessageReply* reply, JSCContext* context, BridgeReply result) {
   if (result.kind == BridgeReply::Kind::Refusal) {
     webkit_script_message_reply_return_error_message(reply, result.refusalMessage().c_str());
     return;
@@ -53,6 +79,7 @@ void answer(WebKitScriptMessageReply* reply, JSCContext* context, const BridgeRe
   g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
+  json_codec::recycle(std::move(result.text));
 }
 
 gboolean onMessage(WebKitUserContentManager* /*manager*/, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -72,13 +99,9 @@ gboolean onMessage(WebKitUserContentManager* /*manager*/, JSCValue* value, WebKi
         .body = messageText(value),
     };
 
-    // The reply is held by the responder; a responder released without an
-    // answer lets WebKit settle the page's promise with its default.
-    auto held = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply),
-                                                          webkit_script_message_reply_unref);
-    auto context = GObjectPtr<JSCContext>::ref(jsc_value_get_context(value));
-    deliver(std::move(message),
-            [held, context](const BridgeReply& result) { answer(held.get(), context.get(), result); });
+    deliver(std::move(message), [held = HeldReply(reply, jsc_value_get_context(value))](BridgeReply result) {
+      answer(held.reply(), held.context(), std::move(result));
+    });
     return TRUE;
   });
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/bridge/json_codec.hpp"
 #include "core/state/channels.hpp"
 #include "embedded_scripts.hpp"
 #include "webshell/app.hpp"
@@ -67,12 +68,13 @@ class BridgeHost::Waiting {
   std::map<std::string, std::size_t, std::less<>> bytes_;
 };
 
-namespace {
-
 // One request between its decision and its answer: answered at most once,
 // on the main thread, whichever thread answers; its message's bytes count as
-// waiting until it is answered, or let go of unanswered.
-class Pending {
+// waiting until it is answered, or let go of unanswered. The handler's reply
+// and the host's own answers (a refusal, a handler that threw) all go through
+// the one object, so that a request costs one allocation for its state and
+// one for the reply the handler gets.
+class BridgeHost::Pending {
  public:
   Pending(BridgeResponder respond, std::shared_ptr<BridgeHost::Waiting> waiting, std::size_t* counter,
           std::size_t bytes)
@@ -85,15 +87,32 @@ class Pending {
     if (!answered_.exchange(true)) waiting_->remove(counter_, bytes_);
   }
 
-  static std::function<void(BridgeReply)> answerer(const AppHandle& app, std::shared_ptr<Pending> pending) {
-    return [app, pending = std::move(pending)](BridgeReply answer) {
-      if (pending->answered_.exchange(true)) return;
-      pending->waiting_->remove(pending->counter_, pending->bytes_);
-      if (app.onMainThread()) {
-        pending->respond_(std::move(answer));
-      } else {
-        app.post([pending, answer = std::move(answer)]() mutable { pending->respond_(std::move(answer)); });
-      }
+  static void answer(const AppHandle& app, const std::shared_ptr<Pending>& pending, BridgeReply reply) {
+    if (pending->answered_.exchange(true)) return;
+    pending->waiting_->remove(pending->counter_, pending->bytes_);
+    if (app.onMainThread()) {
+      pending->respond_(std::move(reply));
+    } else {
+      app.post([pending, reply = std::move(reply)]() mutable { pending->respond_(std::move(reply)); });
+    }
+  }
+
+  // Encoded on whichever thread answers: the backend only passes the text
+  // on, and gives it back (json_codec::recycle) once the engine has its copy.
+  static Reply reply(const AppHandle& app, std::shared_ptr<Pending> pending) {
+    return [app, pending = std::move(pending)](Result<nlohmann::json> result) {
+      answer(app, pending,
+             result ? BridgeReply{.kind = BridgeReply::Kind::Value, .text = json_codec::writeAnswer(result.value())}
+                    : BridgeReply::refusal(result.error().message));
+    };
+  }
+
+  // A channel's answer is JSON text already.
+  static TextReply textReply(const AppHandle& app, std::shared_ptr<Pending> pending) {
+    return [app, pending = std::move(pending)](Result<std::string> result) {
+      answer(app, pending,
+             result ? BridgeReply{.kind = BridgeReply::Kind::Value, .text = std::move(result.value())}
+                    : BridgeReply::refusal(result.error().message));
     };
   }
 
@@ -105,18 +124,7 @@ class Pending {
   std::atomic<bool> answered_{false};
 };
 
-// Encoded on whichever thread answers: the backend only passes the text on.
-Reply encoded(std::function<void(BridgeReply)> answer) {
-  return [answer = std::move(answer)](const Result<nlohmann::json>& result) { answer(BridgeReply::from(result)); };
-}
-
-// A channel's answer is JSON text already.
-TextReply asText(std::function<void(BridgeReply)> answer) {
-  return [answer = std::move(answer)](Result<std::string> result) {
-    answer(result ? BridgeReply{.kind = BridgeReply::Kind::Value, .text = std::move(result.value())}
-                  : BridgeReply::refusal(result.error().message));
-  };
-}
+namespace {
 
 std::vector<ScopeRule> scopesOf(const PermissionPolicy& policy, const ToGroup& request) {
   std::vector<ScopeRule> scopes;
@@ -176,24 +184,26 @@ const OperationGroup* BridgeHost::findGroup(std::string_view name) const {
 
 void BridgeHost::invoke(const AppHandle& app, const OperationHandler* handler, const std::string& command,
                         std::string operation, nlohmann::json arguments, std::vector<ScopeRule> scopes,
-                        const BridgeMessage& message, const Reply& reply) {
+                        const BridgeMessage& message, const std::shared_ptr<Pending>& pending) {
   if (!handler || !*handler) {
-    reply(Error{notFoundText(command)});
+    Pending::answer(app, pending, BridgeReply::refusal(notFoundText(command)));
     return;
   }
-  const Invocation inv{.operation = std::move(operation),
-                       .arguments = std::move(arguments),
-                       .windowLabel = message.windowLabel,
-                       .webviewLabel = message.webviewLabel,
-                       .scopes = std::move(scopes)};
+  Invocation inv{.operation = std::move(operation),
+                 .arguments = std::move(arguments),
+                 .windowLabel = message.windowLabel,
+                 .webviewLabel = message.webviewLabel,
+                 .scopes = std::move(scopes)};
   // A handler that throws answers the page with the failure instead of
   // letting the exception reach the toolkit's callback.
   try {
-    (*handler)(app, inv, reply);
+    (*handler)(app, inv, Pending::reply(app, pending));
+    // The handler has its own copy of whatever it keeps.
+    json_codec::takeBack(inv.arguments);
   } catch (const std::exception& e) {
-    reply(Error{"Command " + command + " failed: " + e.what()});
+    Pending::answer(app, pending, BridgeReply::refusal("Command " + command + " failed: " + e.what()));
   } catch (...) {
-    reply(Error{"Command " + command + " failed"});
+    Pending::answer(app, pending, BridgeReply::refusal("Command " + command + " failed"));
   }
 }
 
@@ -225,30 +235,31 @@ void BridgeHost::handle(const AppHandle& app, BridgeMessage message, BridgeRespo
     drop(std::move(respond));
     return;
   }
-  auto answer =
-      Pending::answerer(app, std::make_shared<Pending>(std::move(respond), waiting_,
-                                                       waiting_->counter(message.webviewLabel), message.body.size()));
-  // The text is decoded: a large one need not stay while its handler runs.
-  message.body = BridgeText();
+  auto pending = std::make_shared<Pending>(std::move(respond), waiting_, waiting_->counter(message.webviewLabel),
+                                           message.body.size());
+  // The text stays until this returns, as the engine's own echo keeps it
+  // until it has answered: freed once decoded, it left the engine making the
+  // answer's strings in fresh memory (twice the faults of the floor's, 18 ms
+  // a 16 MiB round trip). A handler that answers later does not keep it.
   if (auto* collect = std::get_if<CollectChannel>(&outcome)) {
-    channels_->fetchText(collect->channelId, message.webviewLabel, collect->wait, asText(std::move(answer)));
+    channels_->fetchText(collect->channelId, message.webviewLabel, collect->wait,
+                         Pending::textReply(app, std::move(pending)));
     return;
   }
-  Reply reply = encoded(std::move(answer));
 
   std::visit(
       [&](auto& o) {
         using O = std::decay_t<decltype(o)>;
         if constexpr (std::is_same_v<O, RefuseRequest>) {
-          reply(Error{std::move(o.text)});
+          Pending::answer(app, pending, BridgeReply::refusal(std::move(o.text)));
         } else if constexpr (std::is_same_v<O, ToGroup>) {
           const OperationGroup* group = findGroup(o.group);
           const bool listed = group && std::find(group->operations.begin(), group->operations.end(), o.operation) !=
                                            group->operations.end();
           invoke(app, listed ? &group->invoke : nullptr, o.command, o.operation, std::move(o.args),
-                 scopesOf(*policy_, o), message, reply);
+                 scopesOf(*policy_, o), message, pending);
         } else if constexpr (std::is_same_v<O, ToAppCommandHandler>) {
-          invoke(app, &appCommands_, o.command, o.command, std::move(o.args), {}, message, reply);
+          invoke(app, &appCommands_, o.command, o.command, std::move(o.args), {}, message, pending);
         }
       },
       outcome);

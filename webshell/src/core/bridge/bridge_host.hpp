@@ -55,7 +55,7 @@ class BridgeHost {
 
   // Main thread. Calls respond exactly once, now or later, unless the
   // request is dropped; replies from other threads are posted back. The
-  // message's text is let go of once it is decoded.
+  // message's text is let go of when this returns, however late the answer.
   void handle(const AppHandle& app, BridgeMessage message, BridgeResponder respond);
 
   // The bytes of the web view's messages that were read and wait for their
@@ -67,13 +67,16 @@ class BridgeHost {
   class Waiting;
 
  private:
+  // One request between its decision and its answer.
+  class Pending;
+
   BridgeHost(Options options, BridgeKey key);
   void drop(BridgeResponder respond);
   const OperationGroup* findGroup(std::string_view name) const;
   // Hands the request to the handler, or answers not found without one.
   void invoke(const AppHandle& app, const OperationHandler* handler, const std::string& command, std::string operation,
               nlohmann::json arguments, std::vector<ScopeRule> scopes, const BridgeMessage& message,
-              const Reply& reply);
+              const std::shared_ptr<Pending>& pending);
 
   const PermissionPolicy* policy_;
   ChannelStore* channels_;

@@ -55,6 +55,45 @@ class TextOut {
     text_.append(from, n);
   }
 
+  // A quote, a backslash or a control character, as RapidJSON 1.1.0 escapes
+  // it: a letter where JSON has one, else \u00XX in capitals.
+  void escape(unsigned char c) {
+    char letter = 'u';
+    switch (c) {
+      case '\b':
+        letter = 'b';
+        break;
+      case '\t':
+        letter = 't';
+        break;
+      case '\n':
+        letter = 'n';
+        break;
+      case '\f':
+        letter = 'f';
+        break;
+      case '\r':
+        letter = 'r';
+        break;
+      case '"':
+      case '\\':
+        letter = static_cast<char>(c);
+        break;
+      default:
+        break;
+    }
+    if (kGathered - used_ < 6) Flush();
+    gathered_[used_++] = '\\';
+    gathered_[used_++] = letter;
+    if (letter == 'u') {
+      constexpr const char* kHex = "0123456789ABCDEF";
+      gathered_[used_++] = '0';
+      gathered_[used_++] = '0';
+      gathered_[used_++] = kHex[c >> 4];
+      gathered_[used_++] = kHex[c & 0xF];
+    }
+  }
+
  private:
   static constexpr std::size_t kGathered = 256;
   std::string& text_;
@@ -109,17 +148,25 @@ namespace rapidjson {
 
 // RapidJSON copies a string a character at a time but for its SIMD scan,
 // which 1.1.0 has only for its own string buffer, only on x86, and which
-// lets the control characters 0x1A to 0x1F through unescaped. Here a run of
-// plain bytes is copied in one go; the writer escapes the byte that ends it.
-// The text is UTF-8 already (checked before it is written).
+// lets the control characters 0x1A to 0x1F through unescaped; and it takes
+// each escaped character through its own loop. Here the whole string is
+// written: runs of plain bytes in one go, each byte that ends one escaped
+// as RapidJSON escapes it. The text is UTF-8 already (checked before it is
+// written), so bytes from 0x80 up are plain.
 template <>
 inline bool Writer<webshell::json_codec::TextOut>::ScanWriteUnescapedString(  // NOLINT(readability-identifier-naming)
     StringStream& is, size_t length) {
   const char* end = is.head_ + length;
-  const char* stop = webshell::json_codec::plainRunEnd(is.src_, end);
-  os_->append(is.src_, static_cast<std::size_t>(stop - is.src_));
-  is.src_ = stop;
-  return stop != end;
+  const char* at = is.src_;
+  for (;;) {
+    const char* stop = webshell::json_codec::plainRunEnd(at, end);
+    os_->append(at, static_cast<std::size_t>(stop - at));
+    if (stop == end) break;
+    os_->escape(static_cast<unsigned char>(*stop));
+    at = stop + 1;
+  }
+  is.src_ = end;
+  return false;
 }
 
 }  // namespace rapidjson
@@ -127,17 +174,114 @@ inline bool Writer<webshell::json_codec::TextOut>::ScanWriteUnescapedString(  //
 namespace webshell::json_codec {
 namespace {
 
+// What the parser and the spare texts keep for good; beyond it, only while
+// the texts stay that large.
+constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+// Text memory larger than this is never kept.
+constexpr std::size_t kMaxKept = std::size_t{128} << 20;
+// A string read this long takes spare memory, and is taken back.
+constexpr std::size_t kSpareString = std::size_t{128} << 10;
+
 static_assert(kReadPadding >= simdjson::SIMDJSON_PADDING);
 
 using nlohmann::json;
+
+// ---- Spare text memory ------------------------------------------------------
+
+// The memory of large strings and answers that this thread is done with,
+// for the next ones of their size: glibc gives a large block back to the
+// system when it is freed, and faulting it in again costs about 0.65 ms a
+// MiB here, more than reading or writing it. At most two blocks, none above
+// kMaxKept; one above kKeptCapacity goes once an answer of half its size or
+// less is written.
+class Spares {
+ public:
+  // The smallest kept block that holds `size` bytes, or a new one.
+  std::string take(std::size_t size) {
+    std::string* best = nullptr;
+    for (auto& k : kept_) {
+      if (k.capacity() >= size && (!best || k.capacity() < best->capacity())) best = &k;
+    }
+    std::string text = best ? std::exchange(*best, std::string()) : std::string();
+    text.clear();
+    text.reserve(size);
+    return text;
+  }
+  std::string takeLargest() {
+    std::string* best = &kept_[0];
+    for (auto& k : kept_) {
+      if (k.capacity() > best->capacity()) best = &k;
+    }
+    std::string text = std::exchange(*best, std::string());
+    text.clear();
+    return text;
+  }
+  void give(std::string text) {
+    if (!keeps(text.capacity(), text.size())) return;
+    std::string* smallest = &kept_[0];
+    for (auto& k : kept_) {
+      if (k.capacity() < smallest->capacity()) smallest = &k;
+    }
+    if (text.capacity() > smallest->capacity()) *smallest = std::move(text);
+  }
+  // After an answer of `used` bytes: what is far larger goes.
+  void trim(std::size_t used) {
+    for (auto& k : kept_) {
+      if (!keeps(k.capacity(), used)) k = std::string();
+    }
+  }
+
+ private:
+  static bool keeps(std::size_t capacity, std::size_t used) {
+    return capacity <= kMaxKept && (capacity <= kKeptCapacity || used > capacity / 2);
+  }
+  std::array<std::string, 2> kept_;
+};
+
+// Plain values, so that they stay usable while the thread's objects are
+// destroyed (a text may be written then); the spares are freed at the
+// thread's end.
+thread_local Spares* spares = nullptr;
+thread_local bool sparesGone = false;
+// Strings the reader took spare memory for since the last takeBack.
+thread_local std::size_t sparesLent = 0;
+
+struct SparesRelease {
+  SparesRelease() = default;
+  SparesRelease(const SparesRelease&) = delete;
+  SparesRelease& operator=(const SparesRelease&) = delete;
+  ~SparesRelease() {
+    delete spares;
+    spares = nullptr;
+    sparesGone = true;
+  }
+};
+
+Spares* threadSpares() {
+  if (sparesGone) return nullptr;
+  if (!spares) {
+    thread_local SparesRelease release;
+    spares = new Spares();
+  }
+  return spares;
+}
+
+json::string_t stringOf(std::string_view text) {
+  if (text.size() < kSpareString) return json::string_t(text);
+  Spares* kept = threadSpares();
+  if (!kept) return json::string_t(text);
+  json::string_t out = kept->take(text.size());
+  out.assign(text);
+  ++sparesLent;
+  return out;
+}
 
 // ---- Reading: simdjson first -------------------------------------------------
 
 // One parser a thread, reused: its buffers are allocated and first written
 // once, not for every text. They grow to fit the largest text; a text no
-// larger than this after a larger one gets a new parser of this size again,
-// so that one large message does not keep its memory for good.
-constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+// larger than kKeptCapacity after a larger one gets a new parser of that size
+// again, so that one large message does not keep its memory for good.
 
 simdjson::dom::parser* parserFor(std::size_t size, std::size_t depth) {
   thread_local std::unique_ptr<simdjson::dom::parser> parser;
@@ -191,7 +335,7 @@ class TreeBuilder {
       case element_type::STRING: {
         std::string_view text;
         if (element.get_string().get(text)) return false;
-        out = json::string_t(text);
+        out = stringOf(text);
         return true;
       }
       case element_type::INT64: {
@@ -553,13 +697,54 @@ Result<json> read(ReadInput input, std::size_t maxDepth) {
   return readSlow(input.text, maxDepth);
 }
 
-std::string write(const json& value) {
-  std::string text;
+namespace {
+
+void writeTo(std::string& text, const json& value) {
   TextOut out(text);
   rapidjson::Writer<TextOut> writer(out);
   TextWriter(writer).put(value);
   out.Flush();
+}
+
+// Moves the value's strings of spare size into the spares, until `left`
+// are found.
+void takeStrings(json& value, Spares& kept, std::size_t& left) {
+  if (auto* text = value.get_ptr<json::string_t*>()) {
+    if (text->size() >= kSpareString) {
+      kept.give(std::move(*text));
+      --left;
+    }
+  } else if (auto* object = value.get_ptr<json::object_t*>()) {
+    for (auto it = object->begin(); left && it != object->end(); ++it) takeStrings(it->second, kept, left);
+  } else if (auto* array = value.get_ptr<json::array_t*>()) {
+    for (auto it = array->begin(); left && it != array->end(); ++it) takeStrings(*it, kept, left);
+  }
+}
+
+}  // namespace
+
+std::string write(const json& value) {
+  std::string text;
+  writeTo(text, value);
   return text;
+}
+
+std::string writeAnswer(const json& value) {
+  Spares* kept = threadSpares();
+  std::string text = kept ? kept->takeLargest() : std::string();
+  writeTo(text, value);
+  if (kept) kept->trim(text.size());
+  return text;
+}
+
+void recycle(std::string text) {
+  if (Spares* kept = threadSpares()) kept->give(std::move(text));
+}
+
+void takeBack(nlohmann::json& value) {
+  std::size_t left = std::exchange(sparesLent, 0);
+  Spares* kept = threadSpares();
+  if (left && kept) takeStrings(value, *kept, left);
 }
 
 std::string writeAsciiString(std::string_view text) {

@@ -37,6 +37,22 @@ Result<nlohmann::json> read(ReadInput input, std::size_t maxDepth);
 // that is not UTF-8 replaced (U+FFFD), numbers that are not finite as null.
 std::string write(const nlohmann::json& value);
 
+// write() for an answer that the platform copies at once and then hands to
+// recycle(). Large texts reuse this thread's spare memory: an answer is
+// written into it, a long string read() gives takes it, and recycle() and
+// takeBack() give it back, so that messages of a size do not each take
+// fresh memory from the system. What is kept: at most two blocks, up to
+// 1 MiB for good, more (up to 128 MiB) only until an answer of half their
+// size or less is written.
+std::string writeAnswer(const nlohmann::json& value);
+
+// Gives an answer's text back once the platform has its copy.
+void recycle(std::string text);
+
+// Takes back the long strings of a value read on this thread that its user
+// is done with (emptied, left in place); cheap when read() lent none.
+void takeBack(nlohmann::json& value);
+
 // One string as a JSON string in ASCII, everything else escaped.
 std::string writeAsciiString(std::string_view text);
 
