@@ -93,6 +93,13 @@ const char* plainRunEnd(const char* from, const char* end) {
   return plainRunEndByWords(from, end);
 }
 
+// RapidJSON puts each character through the stream; left to itself the
+// compiler calls for each one.
+#if defined(__GNUC__)
+#define WEBSHELL_INLINE [[gnu::always_inline]] inline
+#else
+#define WEBSHELL_INLINE inline
+#endif
 
 // The writer's output stream: into the text that is returned. RapidJSON
 // puts punctuation, numbers and escapes a character at a time; they gather
@@ -103,7 +110,7 @@ class TextOut {
  public:
   using Ch = char;
   explicit TextOut(std::string& text) : text_(text) {}
-  void Put(char c) {
+  WEBSHELL_INLINE void Put(char c) {
     if (used_ == kGathered) Flush();
     gathered_[used_++] = c;
   }
@@ -128,6 +135,17 @@ class TextOut {
   // byte that ends one escaped, UTF-8 checked on the way. False, with
   // nothing of it written, when the string is not UTF-8.
   bool string(const char* at, const char* end) {
+    // Most names and many values are short and plain: copied a byte at a
+    // time as each is looked at, in one pass.
+    if (const auto n = static_cast<std::size_t>(end - at); n < 16 && n <= kGathered - used_) {
+      char* out = gathered_.data() + used_;
+      const char* p = at;
+      while (p != end && !kStops[static_cast<unsigned char>(*p)]) *out++ = *p++;
+      if (p == end) {
+        used_ += n;
+        return true;
+      }
+    }
     const std::size_t mark = text_.size() + used_;
     const char* run = at;
     // One byte that ends a run: escaped, or the start of a UTF-8 sequence
@@ -223,6 +241,12 @@ class TextOut {
   }
 
   static constexpr std::size_t kGathered = 256;
+  // The bytes that end a run of plain ones, as plainRunEnd finds them.
+  static constexpr std::array<bool, 256> kStops = [] {
+    std::array<bool, 256> stops{};
+    for (std::size_t c = 0; c < 256; ++c) stops[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+    return stops;
+  }();
   std::string& text_;
   std::array<char, kGathered> gathered_{};
   std::size_t used_ = 0;
@@ -230,7 +254,7 @@ class TextOut {
 // What RapidJSON's writer asks of a stream beyond Put, found by lookup in
 // the stream's namespace.
 inline void PutReserve(TextOut& /*out*/, std::size_t /*count*/) {}
-inline void PutUnsafe(TextOut& out, char c) { out.Put(c); }
+WEBSHELL_INLINE void PutUnsafe(TextOut& out, char c) { out.Put(c); }
 // NOLINTEND(readability-identifier-naming)
 
 }  // namespace webshell::json_codec
