@@ -27,9 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kSize = std::size_t{1} << 20;
 
 // The message the page posts for `data`, without the key line.
-std::string messageOf(const json& data) {
-  return json{{"command", "curves_echo"}, {"args", {{"data", data}}}}.dump();
-}
+std::string messageOf(const json& data) { return json{{"command", "curves_echo"}, {"args", {{"data", data}}}}.dump(); }
 
 // As the page makes them: a quarter of the characters quotes, backslashes,
 // line feeds and characters of 2, 3 and 4 bytes in UTF-8.
@@ -45,8 +43,8 @@ json escaped() {
 json objects() {
   json items = json::array();
   for (std::size_t i = 0, used = messageOf(items).size(); used < kSize - 100; ++i) {
-    json item{{"id", i}, {"name", "item " + std::to_string(i)}, {"ok", i % 3 == 0}, {"score", i / 8.0},
-              {"tags", {"a", "b"}}};
+    json item{
+        {"id", i}, {"name", "item " + std::to_string(i)}, {"ok", i % 3 == 0}, {"score", i / 8.0}, {"tags", {"a", "b"}}};
     used += item.dump().size() + 1;
     items.push_back(std::move(item));
   }
