@@ -25,6 +25,82 @@ using SizeType = std::size_t;
 
 namespace webshell::json_codec {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that starts at `at` (a byte
+// of 0x80 or above), or 0: no overlong forms, no surrogates, nothing above
+// U+10FFFF.
+inline std::size_t utf8Sequence(const char* at, const char* end) {
+  const auto c = static_cast<unsigned char>(*at);
+  const auto left = static_cast<std::size_t>(end - at);
+  const auto byte = [at](std::size_t k) { return static_cast<unsigned char>(at[k]); };
+  const auto follows = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+  if (c < 0xC2 || c > 0xF4) return 0;
+  if (c <= 0xDF) return left > 1 && follows(1) ? 2 : 0;
+  if (c <= 0xEF) {
+    // E0 needs 0xA0 and up next (else overlong), ED below 0xA0 (else a surrogate).
+    const unsigned lowest = c == 0xE0 ? 0xA0 : 0x80;
+    const unsigned highest = c == 0xED ? 0x9F : 0xBF;
+    return left > 2 && byte(1) >= lowest && byte(1) <= highest && follows(2) ? 3 : 0;
+  }
+  // F0 needs 0x90 and up next (else overlong), F4 below 0x90 (else above U+10FFFF).
+  const unsigned lowest = c == 0xF0 ? 0x90 : 0x80;
+  const unsigned highest = c == 0xF4 ? 0x8F : 0xBF;
+  return left > 3 && byte(1) >= lowest && byte(1) <= highest && follows(2) && follows(3) ? 4 : 0;
+}
+
+#if defined(__SSE2__)
+// The bytes of the sixteen at `at` that end a run of bytes a string is
+// written with as they are: control characters, quotes, backslashes and
+// bytes of 0x80 or above.
+inline unsigned stopMask(const char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i hits =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                   _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits) | _mm_movemask_epi8(v));
+}
+#endif
+
+}  // namespace
+
+const char* plainRunEndByWords(const char* from, const char* end) {
+  // A byte's top bit in `hits` is set for the first such byte of a word
+  // (later ones may be set wrongly by the borrow, and are never looked at).
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto zeroBytes = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  for (; end - from >= 8; from += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, from, sizeof w);
+    const std::uint64_t hits = (w & kHighs) | ((w - kOnes * 0x20) & ~w & kHighs) | zeroBytes(w ^ (kOnes * '"')) |
+                               zeroBytes(w ^ (kOnes * '\\'));
+    if (hits) break;
+  }
+  for (; from != end; ++from) {
+    const auto c = static_cast<unsigned char>(*from);
+    if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) return from;
+  }
+  return end;
+}
+
+const char* plainRunEnd(const char* from, const char* end) {
+#if defined(__SSE2__)
+  for (; end - from >= 16; from += 16) {
+    if (const unsigned mask = stopMask(from)) return from + __builtin_ctz(mask);
+  }
+#endif
+  return plainRunEndByWords(from, end);
+}
+
+// RapidJSON puts each character through the stream; left to itself the
+// compiler calls for each one.
+#if defined(__GNUC__)
+#define WEBSHELL_INLINE [[gnu::always_inline]] inline
+#else
+#define WEBSHELL_INLINE inline
+#endif
+
 // The writer's output stream: into the text that is returned. RapidJSON
 // puts punctuation, numbers and escapes a character at a time; they gather
 // here and go into the text in runs, as do short runs of plain bytes.
@@ -34,7 +110,7 @@ class TextOut {
  public:
   using Ch = char;
   explicit TextOut(std::string& text) : text_(text) {}
-  void Put(char c) {
+  WEBSHELL_INLINE void Put(char c) {
     if (used_ == kGathered) Flush();
     gathered_[used_++] = c;
   }
@@ -53,6 +129,69 @@ class TextOut {
     // quote does not double a text that is all one string.
     if (text_.capacity() - text_.size() < n) text_.reserve(text_.size() + n + n / 16 + 64);
     text_.append(from, n);
+  }
+
+  // A string's bytes between its quotes: runs of plain bytes in one go, each
+  // byte that ends one escaped, UTF-8 checked on the way. False, with
+  // nothing of it written, when the string is not UTF-8.
+  bool string(const char* at, const char* end) {
+    // Most names and many values are short and plain: copied a byte at a
+    // time as each is looked at, in one pass.
+    if (const auto n = static_cast<std::size_t>(end - at); n < 16 && n <= kGathered - used_) {
+      char* out = gathered_.data() + used_;
+      const char* p = at;
+      while (p != end && !kStops[static_cast<unsigned char>(*p)]) *out++ = *p++;
+      if (p == end) {
+        used_ += n;
+        return true;
+      }
+    }
+    const std::size_t mark = text_.size() + used_;
+    const char* run = at;
+    // One byte that ends a run: escaped, or the start of a UTF-8 sequence
+    // checked. Where the next run starts, or null.
+    const auto stop = [&](const char* p) -> const char* {
+      const auto c = static_cast<unsigned char>(*p);
+      if (c >= 0x80) {
+        const std::size_t n = utf8Sequence(p, end);
+        return n ? p + n : nullptr;
+      }
+      append(run, static_cast<std::size_t>(p - run));
+      escape(c);
+      return run = p + 1;
+    };
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each byte that ends a run taken from the
+    // block's mask rather than scanned for again.
+    for (;;) {
+      unsigned mask = 0;
+      while (end - at >= 16 && !(mask = stopMask(at))) at += 16;
+      if (!mask) break;
+      const char* block = at;
+      at = block + 16;
+      while (mask) {
+        const char* next = stop(block + __builtin_ctz(mask));
+        if (!next) return rollBack(mark);
+        if (next >= at) {
+          at = next;
+          break;
+        }
+        mask &= ~0U << (next - block);
+      }
+    }
+#endif
+    while ((at = plainRunEnd(at, end)) != end) {
+      if (!(at = stop(at))) return rollBack(mark);
+    }
+    append(run, static_cast<std::size_t>(end - run));
+    return true;
+  }
+
+  // What nlohmann writes between the quotes for text that is not UTF-8.
+  void replaced(const char* from, const char* end) {
+    const std::string text =
+        nlohmann::json(std::string(from, end)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    append(text.data() + 1, text.size() - 2);
   }
 
   // A quote, a backslash or a control character, as RapidJSON 1.1.0 escapes
@@ -95,7 +234,19 @@ class TextOut {
   }
 
  private:
+  bool rollBack(std::size_t mark) {
+    Flush();
+    text_.resize(mark);
+    return false;
+  }
+
   static constexpr std::size_t kGathered = 256;
+  // The bytes that end a run of plain ones, as plainRunEnd finds them.
+  static constexpr std::array<bool, 256> kStops = [] {
+    std::array<bool, 256> stops{};
+    for (std::size_t c = 0; c < 256; ++c) stops[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+    return stops;
+  }();
   std::string& text_;
   std::array<char, kGathered> gathered_{};
   std::size_t used_ = 0;
@@ -103,44 +254,8 @@ class TextOut {
 // What RapidJSON's writer asks of a stream beyond Put, found by lookup in
 // the stream's namespace.
 inline void PutReserve(TextOut& /*out*/, std::size_t /*count*/) {}
-inline void PutUnsafe(TextOut& out, char c) { out.Put(c); }
+WEBSHELL_INLINE void PutUnsafe(TextOut& out, char c) { out.Put(c); }
 // NOLINTEND(readability-identifier-naming)
-
-const char* plainRunEndByWords(const char* from, const char* end) {
-  // A byte's top bit in `hits` is set for the first such byte of a word
-  // (later ones may be set wrongly by the borrow, and are never looked at).
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  const auto zeroBytes = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
-  for (; end - from >= 8; from += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, from, sizeof w);
-    const std::uint64_t hits =
-        ((w - kOnes * 0x20) & ~w & kHighs) | zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\'));
-    if (hits) break;
-  }
-  for (; from != end; ++from) {
-    const auto c = static_cast<unsigned char>(*from);
-    if (c < 0x20 || c == '"' || c == '\\') return from;
-  }
-  return end;
-}
-
-const char* plainRunEnd(const char* from, const char* end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i lastControl = _mm_set1_epi8(0x1F);
-  for (; end - from >= 16; from += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    // v <= 0x1F unsigned exactly where min(v, 0x1F) == v.
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                      _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v));
-    if (const int mask = _mm_movemask_epi8(hits)) return from + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  return plainRunEndByWords(from, end);
-}
 
 }  // namespace webshell::json_codec
 
@@ -148,23 +263,16 @@ namespace rapidjson {
 
 // RapidJSON copies a string a character at a time but for its SIMD scan,
 // which 1.1.0 has only for its own string buffer, only on x86, and which
-// lets the control characters 0x1A to 0x1F through unescaped; and it takes
-// each escaped character through its own loop. Here the whole string is
-// written: runs of plain bytes in one go, each byte that ends one escaped
-// as RapidJSON escapes it. The text is UTF-8 already (checked before it is
-// written), so bytes from 0x80 up are plain.
+// lets the control characters 0x1A to 0x1F through unescaped; it takes each
+// escaped character through its own loop; and it trusts that the text is
+// UTF-8. Here the whole string is written by the stream, checked as it is
+// copied; one that is not UTF-8 is written as nlohmann writes it, with
+// replacement characters, between the quotes RapidJSON puts.
 template <>
 inline bool Writer<webshell::json_codec::TextOut>::ScanWriteUnescapedString(  // NOLINT(readability-identifier-naming)
     StringStream& is, size_t length) {
   const char* end = is.head_ + length;
-  const char* at = is.src_;
-  for (;;) {
-    const char* stop = webshell::json_codec::plainRunEnd(at, end);
-    os_->append(at, static_cast<std::size_t>(stop - at));
-    if (stop == end) break;
-    os_->escape(static_cast<unsigned char>(*stop));
-    at = stop + 1;
-  }
+  if (!os_->string(is.src_, end)) os_->replaced(is.src_, end);
   is.src_ = end;
   return false;
 }
@@ -414,33 +522,6 @@ std::string atByte(std::string_view what, std::size_t byte) {
   return std::string(what) + " (at byte " + std::to_string(byte) + ")";
 }
 
-// The length of the well-formed UTF-8 sequence that starts with the byte at
-// `at` (0x80 or above), or 0: no overlong forms, no surrogates, nothing above
-// U+10FFFF.
-std::size_t utf8Sequence(std::string_view text, std::size_t at) {
-  const auto c = static_cast<unsigned char>(text[at]);
-  std::size_t n = 0;
-  std::uint32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 1, cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 2, cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 3, cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + n >= text.size()) return 0;
-  for (std::size_t k = 1; k <= n; ++k) {
-    const auto cc = static_cast<unsigned char>(text[at + k]);
-    if ((cc & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  const bool overlong = (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000);
-  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
-  return n + 1;
-}
-
 // Why a text the parser refused was wrong, when it was not only its JSON:
 // not well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF) or nested deeper than the limit, whichever comes first. The
@@ -452,7 +533,7 @@ std::optional<std::string> prescan(std::string_view text, std::size_t maxDepth) 
   for (std::size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const std::size_t n = utf8Sequence(text, i);
+      const std::size_t n = utf8Sequence(text.data() + i, text.data() + text.size());
       if (n == 0) return atByte("not valid UTF-8", i);
       escaped = false;
       i += n;
@@ -601,7 +682,7 @@ bool isUtf8(std::string_view text) {
     }
     while (at != end && static_cast<unsigned char>(*at) < 0x80) ++at;
     if (at == end) return true;
-    const std::size_t n = utf8Sequence(text, static_cast<std::size_t>(at - begin));
+    const std::size_t n = utf8Sequence(at, end);
     if (n == 0) return false;
     at += n;
   }
@@ -661,16 +742,7 @@ class TextWriter {
   }
 
  private:
-  // RapidJSON copies the bytes it is given as they are; text that is not
-  // UTF-8 is written as nlohmann writes it, with replacement characters.
-  void string(const std::string& text) {
-    if (!isUtf8(text)) {
-      const std::string replaced = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-      writer_.RawValue(replaced.data(), replaced.size(), rapidjson::kStringType);
-    } else {
-      writer_.String(text.data(), text.size());
-    }
-  }
+  void string(const std::string& text) { writer_.String(text.data(), text.size()); }
   // nlohmann's form of bytes, so that a value holding them reads the same.
   void binary(const json::binary_t& bytes) {
     writer_.StartObject();

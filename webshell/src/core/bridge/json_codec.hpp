@@ -56,9 +56,10 @@ void takeBack(nlohmann::json& value);
 // One string as a JSON string in ASCII, everything else escaped.
 std::string writeAsciiString(std::string_view text);
 
-// Where the run of bytes that a JSON string holds as they are ends: the
-// first control character, quote or backslash, or `end`. Sixteen bytes at a
-// time with SSE2 (every x86-64 processor has it), eight at a time in a word
+// Where the run of bytes that the writer copies as they are ends: the first
+// control character, quote, backslash or byte of 0x80 and above (a UTF-8
+// sequence, checked on its own), or `end`. Sixteen bytes at a time with
+// SSE2 (every x86-64 processor has it), eight at a time in a word
 // elsewhere; ByWords is the second alone, so that it is tested here too.
 const char* plainRunEnd(const char* from, const char* end);
 const char* plainRunEndByWords(const char* from, const char* end);
