@@ -39,28 +39,23 @@ BridgeText messageText(JSCValue* value) {
   return BridgeText::adopt(std::string_view(data ? data : "", size), std::shared_ptr<GBytes>(bytes, g_bytes_unref));
 }
 
-// The engine's reply to one message and the context its answer is made in,
-// each held by its own reference count: a responder released without an
-// answer lets WebKit settle the page's promise with its default.
+// The engine's reply to one message, held by its reference count: a
+// responder released without an answer lets WebKit settle the page's
+// promise with its default.
 class HeldReply {
  public:
-  HeldReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-  HeldReply(const HeldReply& other) : HeldReply(other.reply_, other.context_) {}
-  HeldReply(HeldReply&& other) noexcept
-      : reply_(std::exchange(other.reply_, nullptr)), context_(std::exchange(other.context_, nullptr)) {}
+  explicit HeldReply(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
+  HeldReply(const HeldReply& other) : HeldReply(other.reply_) {}
+  HeldReply(HeldReply&& other) noexcept : reply_(std::exchange(other.reply_, nullptr)) {}
   HeldReply& operator=(const HeldReply&) = delete;
   HeldReply& operator=(HeldReply&&) = delete;
   ~HeldReply() {
     if (reply_) webkit_script_message_reply_unref(reply_);
-    if (context_) g_object_unref(context_);
   }
-  [[nodiscard]] WebKitScriptMessageReply* reply() const { return reply_; }
-  [[nodiscard]] JSCContext* context() const { return context_; }
+  [[nodiscard]] WebKitScriptMessageReply* get() const { return reply_; }
 
  private:
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
 };
 
 void answer(WebKitScriptMessageReply* reply, JSCContext* context, BridgeReply result) {
@@ -99,9 +94,9 @@ gboolean onMessage(WebKitUserContentManager* /*manager*/, JSCValue* value, WebKi
         .body = messageText(value),
     };
 
-    deliver(std::move(message), [held = HeldReply(reply, jsc_value_get_context(value))](BridgeReply result) {
-      answer(held.reply(), held.context(), std::move(result));
-    });
+    auto respond = [held = HeldReply(reply), context = GObjectPtr<JSCContext>::ref(jsc_value_get_context(value))](
+                       BridgeReply result) { answer(held.get(), context.get(), std::move(result)); };
+    deliver(std::move(message), std::move(respond));
     return TRUE;
   });
 }
