@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/bridge/message.hpp"
 #include "webshell/bridge.hpp"
 
 namespace webshell {
@@ -102,6 +103,25 @@ TEST(DecodeBridgeRequest, AcceptsWellFormedUnicodeAndBracketsInsideStrings) {
                                std::string(200, '[') + "\\\"]\"}}");
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(std::get<AppCommandRequest>(*r).command, "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80");
+}
+
+TEST(EmptyForDestruction, EmptiesShallowContainersAndLeavesAnyDepthToTheDestructor) {
+  auto value = nlohmann::json::parse(R"({"a":{"b":[1,{"c":"d"}]},"e":[[]],"f":"g"})");
+  emptyForDestruction(value);
+  EXPECT_TRUE(value.is_object());
+  EXPECT_TRUE(value.empty());
+
+  // Far deeper than the levels it empties: no recursion to the bottom, and
+  // what it leaves is still a whole value.
+  nlohmann::json deep = nlohmann::json::array();
+  for (int i = 0; i < 100000; ++i) deep = nlohmann::json::array({std::move(deep)});
+  nlohmann::json holder = {{"deep", std::move(deep)}};
+  emptyForDestruction(holder);
+  EXPECT_TRUE(holder.empty());
+
+  nlohmann::json scalar = 42;
+  emptyForDestruction(scalar);
+  EXPECT_EQ(scalar, 42);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/bridge/json_codec.hpp"
+#include "core/bridge/message.hpp"
 #include "core/state/channels.hpp"
 #include "embedded_scripts.hpp"
 #include "webshell/app.hpp"
@@ -47,6 +48,10 @@ class BridgeHost::Waiting {
     std::lock_guard lock(mutex_);
     auto it = bytes_.find(label);
     return it == bytes_.end() ? 0 : it->second;
+  }
+  [[nodiscard]] std::size_t bytes(const std::size_t* counter) const {
+    std::lock_guard lock(mutex_);
+    return *counter;
   }
   std::size_t* counter(std::string_view label) {
     std::lock_guard lock(mutex_);
@@ -104,6 +109,7 @@ class BridgeHost::Pending {
       answer(app, pending,
              result ? BridgeReply{.kind = BridgeReply::Kind::Value, .text = json_codec::writeAnswer(result.value())}
                     : BridgeReply::refusal(result.error().message));
+      if (result) emptyForDestruction(result.value());
     };
   }
 
@@ -200,6 +206,7 @@ void BridgeHost::invoke(const AppHandle& app, const OperationHandler* handler, c
     (*handler)(app, inv, Pending::reply(app, pending));
     // The handler has its own copy of whatever it keeps.
     json_codec::takeBack(inv.arguments);
+    emptyForDestruction(inv.arguments);
   } catch (const std::exception& e) {
     Pending::answer(app, pending, BridgeReply::refusal("Command " + command + " failed: " + e.what()));
   } catch (...) {
@@ -214,6 +221,8 @@ void BridgeHost::drop(BridgeResponder respond) {
 }
 
 void BridgeHost::handle(const AppHandle& app, BridgeMessage message, BridgeResponder respond) {
+  // One look-up of the web view's count serves the decision and the request.
+  std::size_t* counter = waiting_->counter(message.webviewLabel);
   const RequestOrigin* origin = nullptr;
   if (!message.subFrame) {
     if (message.pageUrl != originAddress_ || originAddress_.empty()) {
@@ -222,21 +231,19 @@ void BridgeHost::handle(const AppHandle& app, BridgeMessage message, BridgeRespo
     }
     origin = &origin_;
   }
-  BridgeOutcome outcome =
-      decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_,
-                                               .key = key_,
-                                               .originRules = originRules_,
-                                               .limits = limits_,
-                                               .unansweredBytes = unansweredBytes(message.webviewLabel),
-                                               .origin = origin},
-                          message);
+  BridgeOutcome outcome = decideBridgeRequest(BridgeDecisionInputs{.policy = *policy_,
+                                                                   .key = key_,
+                                                                   .originRules = originRules_,
+                                                                   .limits = limits_,
+                                                                   .unansweredBytes = waiting_->bytes(counter),
+                                                                   .origin = origin},
+                                              message);
 
   if (std::holds_alternative<DropRequest>(outcome)) {
     drop(std::move(respond));
     return;
   }
-  auto pending = std::make_shared<Pending>(std::move(respond), waiting_, waiting_->counter(message.webviewLabel),
-                                           message.body.size());
+  auto pending = std::make_shared<Pending>(std::move(respond), waiting_, counter, message.body.size());
   // The text stays until this returns, as the engine's own echo keeps it
   // until it has answered: freed once decoded, it left the engine making the
   // answer's strings in fresh memory (twice the faults of the floor's, 18 ms

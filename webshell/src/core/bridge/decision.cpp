@@ -48,8 +48,9 @@ BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const BridgeMe
 
   // 2. and 3. The origin from the web view's record, then the grants.
   const RequestOrigin origin = in.origin ? *in.origin : messageOrigin(message, in.originRules);
-  const std::string& command = std::visit([](const auto& r) -> const std::string& { return r.command; }, *request);
-  auto grants = in.policy.findGrants(command, message.windowLabel, message.webviewLabel, origin);
+  auto grantsOf = [&](const std::string& command) {
+    return in.policy.findGrants(command, message.windowLabel, message.webviewLabel, origin);
+  };
 
   return std::visit(
       [&](auto& r) -> BridgeOutcome {
@@ -58,6 +59,7 @@ BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const BridgeMe
         if constexpr (std::is_same_v<R, ChannelCollectRequest>) {
           return CollectChannel{.channelId = r.channelId, .wait = r.wait};
         } else if constexpr (std::is_same_v<R, GroupOperationRequest>) {
+          auto grants = grantsOf(r.command);
           if (!grants) return RefuseRequest{notAllowedText(r.command)};
           return ToGroup{.command = std::move(r.command),
                          .group = std::move(r.group),
@@ -66,9 +68,10 @@ BridgeOutcome decideBridgeRequest(const BridgeDecisionInputs& in, const BridgeMe
                          .grants = std::move(*grants)};
         } else {
           // 5. The application's own commands from own content are not
-          // checked unless the policy asks for it.
+          // checked unless the policy asks for it; the grants are looked up
+          // only when they decide.
           bool unchecked = std::holds_alternative<OwnContent>(origin) && !in.policy.checkAppCommands;
-          if (!unchecked && !grants) return RefuseRequest{notAllowedText(r.command)};
+          if (!unchecked && !grantsOf(r.command)) return RefuseRequest{notAllowedText(r.command)};
           return ToAppCommandHandler{.command = std::move(r.command), .args = std::move(r.args)};
         }
       },

@@ -19,7 +19,26 @@ Result<nlohmann::json> argsOf(nlohmann::json& message) {
   return std::move(*it);
 }
 
+// Deep enough for a request's arguments and a handler's answer of a few
+// levels; the recursion stays this short whatever the value's depth.
+constexpr int kEmptiedLevels = 4;
+
+void emptyLevels(nlohmann::json& value, int levels) {
+  if (levels == 0) return;
+  if (value.is_object()) {
+    auto& members = value.get_ref<nlohmann::json::object_t&>();
+    for (auto& member : members) emptyLevels(member.second, levels - 1);
+    members.clear();
+  } else if (value.is_array()) {
+    auto& items = value.get_ref<nlohmann::json::array_t&>();
+    for (auto& item : items) emptyLevels(item, levels - 1);
+    items.clear();
+  }
+}
+
 }  // namespace
+
+void emptyForDestruction(nlohmann::json& value) { emptyLevels(value, kEmptiedLevels); }
 
 Result<BridgeRequest> decodeBridgeRequest(std::string_view json, std::size_t maxBytes) {
   return decodeBridgeRequestIn(json, 0, maxBytes);
@@ -36,11 +55,12 @@ Result<BridgeRequest> decodeBridgeRequestIn(std::string_view json, std::size_t r
   auto cmd = message.find("command");
   if (cmd == message.end()) return invalid("missing \"command\"");
   if (!cmd->is_string()) return invalid("\"command\" must be a string");
-  std::string command = cmd->get<std::string>();
+  std::string command = std::move(cmd->get_ref<std::string&>());
   if (command.empty()) return invalid("\"command\" must not be empty");
 
   auto args = argsOf(message);
   if (!args) return args.error();
+  emptyForDestruction(message);
 
   if (command == kChannelFetchCommand) {
     auto id = args->find("id");
