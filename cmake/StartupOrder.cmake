@@ -1,6 +1,6 @@
-# webshell_startup_order(<target> <list>): the functions named in <list> (one
-# text section name a line, as bench/startup_order.py writes them) linked
-# together at the start of the program's code, ahead of the rest.
+# webshell_startup_order(<target> <list>): the input sections named in <list>
+# (one a line, as bench/startup_order.py writes them) linked together at the
+# start of the program's code, ahead of the rest.
 #
 # The kernel maps a program's code in 64 KiB windows around each page that
 # faults, so start-up pays for every window its functions are spread over:
@@ -36,7 +36,7 @@ function(webshell_startup_order target list)
   # The static initialisers and main first, as the default script has them.
   set(script "SECTIONS\n{\n  .text.startup_order :\n  {\n    *(.text.startup .text.startup.*)\n")
   foreach(name ${names})
-    string(APPEND script "    *(.text.${name} .text.${name}.*)\n")
+    string(APPEND script "    *(${name})\n")
   endforeach()
   string(APPEND script "  }\n}\nINSERT BEFORE .text;\n")
   set(ld ${CMAKE_CURRENT_BINARY_DIR}/${target}_startup_order.ld)
