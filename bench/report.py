@@ -174,6 +174,10 @@ def build_table(results, build):
                   "<= 1.00", lambda r: r <= 1.00)
         ratio_row(t, "  anonymous", app["Pss_Anon"], ref["Pss_Anon"], "MiB", ".1f", "", None)
         ratio_row(t, "  shared (file-backed and shmem)", app["Pss_Shared"], ref["Pss_Shared"], "MiB", ".1f", "", None)
+        # The tree's distinct resident frames: unlike PSS, not moved by other
+        # programs that map the engine's libraries (bench/CURVES.md).
+        if app.get("Footprint") and ref.get("Footprint"):
+            ratio_row(t, "  resident frames of the tree", app["Footprint"], ref["Footprint"], "MiB", ".1f", "", None)
         ratio_row(t, f"exec to window mapped (vs floor, {short})", app["mapped"], ref["mapped"], "ms", ".0f", "", None)
         for name, m in med.items():
             if name in ("ferroglen-os", ref_name):

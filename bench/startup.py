@@ -35,8 +35,13 @@ and the ratios stay fair. A private session bus serves all runs, as a desktop
 would.
 
   bench/startup.py [--runs N] [--app PATH] [--floor PATH] [--paint-wait PATH]
-                   [--map-wait PATH] [--json FILE]
+                   [--map-wait PATH] [--json FILE] [--only NAMES] [--mappings]
   bench/startup.py --floor-variants [--runs N] [--write FILE]
+
+--mappings adds, for each program, where its memory at the first paint
+differs from the reference's: PSS and private memory (Private_Clean +
+Private_Dirty, which other programs mapping the same libraries do not move)
+by process and mapping, from each process's smaps.
 
 --floor-variants runs the floor with the engine's other settings and switches
 instead, against the reference floor, to show that none is faster or smaller.
@@ -46,6 +51,7 @@ program does not paint at all.
 """
 
 import argparse
+import array
 import ctypes
 import json
 import math
@@ -90,6 +96,8 @@ def parse_args():
     p.add_argument("--floor-variants", action="store_true",
                    help="measure the floor with the engine's other settings and switches")
     p.add_argument("--write", help="with --floor-variants: also write the table to this Markdown file")
+    p.add_argument("--mappings", action="store_true",
+                   help="also attribute the difference from the reference by process and mapping (smaps)")
     p.add_argument("--only", help="measure only these programs (names, comma-separated; the reference stays)")
     args = p.parse_args()
     # The programs run in a scratch directory; keep the paths valid there.
@@ -188,18 +196,100 @@ def cmdline(pid):
         return []
 
 
-MEMORY_FIELDS = ("Pss", "Pss_Anon", "Pss_File", "Pss_Shmem")
+MEMORY_FIELDS = ("Pss", "Pss_Anon", "Pss_File", "Pss_Shmem", "Private", "Footprint")
+# Private_Clean + Private_Dirty: the pages only this tree maps. Unlike PSS it
+# does not move when other programs on the machine map the same libraries.
+PRIVATE_FIELDS = ("Private_Clean", "Private_Dirty")
 
 
 def memory_kib(pid):
     """{field: KiB} from smaps_rollup; zeros for a process gone or a zombie."""
-    out = dict.fromkeys(MEMORY_FIELDS, 0)
+    out = dict.fromkeys(MEMORY_FIELDS[:-1], 0)
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
                 key = line.split(":", 1)[0]
                 if key in out:
                     out[key] = int(line.split()[1])
+                elif key in PRIVATE_FIELDS:
+                    out["Private"] += int(line.split()[1])
+    except OSError:
+        pass
+    return out
+
+
+def process_role(pid):
+    """The program a process runs: the program under test is "main"."""
+    try:
+        name = os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+    except OSError:
+        return "?"
+    return name if name.startswith("WebKit") else "main"
+
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
+PRESENT, PFN_MASK = 1 << 63, (1 << 55) - 1
+
+
+def footprint_kib(pids):
+    """The distinct pages the processes have resident, by physical frame
+    (/proc/PID/pagemap; frame numbers need root, else None), and which
+    process and mapping first holds each: {(process, mapping): KiB}. Unlike
+    PSS and private memory, no other program on the machine moves it."""
+    frames = {}
+    for pid in sorted(pids, key=lambda p: process_role(p) != "main"):
+        role = process_role(pid)
+        try:
+            with open(f"/proc/{pid}/smaps") as smaps, open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+                vma = None
+                for line in smaps:
+                    head = line.split(None, 5)
+                    if len(head) >= 5 and "-" in head[0] and ":" not in head[0]:
+                        start, end = (int(x, 16) for x in head[0].split("-"))
+                        vma = (start, end, head[5].strip() if len(head) > 5 else "[anon]")
+                    elif head and head[0] == "Rss:" and vma and int(head[1]) > 0:
+                        _frames_of(pagemap, vma, role, frames)
+        except OSError:
+            continue
+    if frames and not any(frames):
+        return None
+    out = {}
+    for key in frames.values():
+        out[key] = out.get(key, 0) + PAGE // 1024
+    return out
+
+
+def _frames_of(pagemap, vma, role, frames):
+    start, end, name = vma
+    step = 1 << 17  # pages a read
+    for first in range(start // PAGE, end // PAGE, step):
+        count = min(step, end // PAGE - first)
+        pagemap.seek(first * 8)
+        data = pagemap.read(count * 8)
+        if not data.strip(b"\0"):
+            continue
+        entries = array.array("Q", data)
+        for e in entries:
+            if e & PRESENT:
+                frames.setdefault(e & PFN_MASK, (role, name))
+
+
+def mappings_kib(pid):
+    """{mapping name: [PSS, private] KiB} from smaps, a mapping's pieces summed;
+    anonymous mappings under "[anon]"."""
+    out = {}
+    name = None
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                head = line.split(None, 5)
+                if len(head) >= 5 and "-" in head[0] and ":" not in head[0]:
+                    name = head[5].strip() if len(head) > 5 else "[anon]"
+                    out.setdefault(name, [0, 0])
+                elif head and head[0] == "Pss:":
+                    out[name][0] += int(head[1])
+                elif head and head[0].rstrip(":") in PRIVATE_FIELDS:
+                    out[name][1] += int(head[1])
     except OSError:
         pass
     return out
@@ -320,12 +410,24 @@ class Harness:
                 tree = descendants({prog.pid} | self.strays(), table)
                 counted = [p for p in tree if not self.is_service(p)]
                 memory = dict.fromkeys(MEMORY_FIELDS, 0)
+                maps = {}
                 for pid in counted:
                     for k, v in memory_kib(pid).items():
                         memory[k] += v
+                    if self.args.mappings:
+                        role = maps.setdefault(process_role(pid), {})
+                        for name, (pss, private) in mappings_kib(pid).items():
+                            acc = role.setdefault(name, [0, 0, 0])
+                            acc[0] += pss
+                            acc[1] += private
+                frames = footprint_kib(counted)
+                memory["Footprint"] = sum(frames.values()) if frames is not None else 0
+                if self.args.mappings and frames:
+                    for (role, name), kib in frames.items():
+                        maps.setdefault(role, {}).setdefault(name, [0, 0, 0])[2] += kib
                 shown = self._read_line(mapped.stdout.fileno(), 5, f"{program.name}: no window was mapped")
                 return dict(memory, paint=(int(line) - t0) / 1e6, mapped=(int(shown) - t0) / 1e6,
-                            procs=len(counted), exec_ns=t0)
+                            procs=len(counted), exec_ns=t0, maps=maps)
             finally:
                 self._stop(prog)
         finally:
@@ -402,7 +504,7 @@ def measure(args, programs):
 
 
 def medians(runs):
-    med = {k: statistics.median(r[k] for r in runs) for k in runs[0] if k != "exec_ns"}
+    med = {k: statistics.median(r[k] for r in runs) for k in runs[0] if k not in ("exec_ns", "maps")}
     for k in MEMORY_FIELDS:
         med[k] /= 1024  # MiB
     med["Pss_Shared"] = med["Pss_File"] + med["Pss_Shmem"]
@@ -414,7 +516,7 @@ def print_standard(args, programs, results):
     print("(times from exec; fake python3/bun services excluded from PSS; ratios against the "
           f"{REFERENCE} floor)\n")
     print(f"{'program':34} {'paint ms (p25 / median / p75)':32} {'mapped ms':>9}  "
-          f"{'PSS MiB (p25 / median / p75)':30} {'anon':>6} {'shared':>6} procs")
+          f"{'PSS MiB (p25 / median / p75)':30} {'anon':>6} {'shared':>6} {'private':>7} {'frames':>7} procs")
     med = {}
     for p in programs:
         runs = results[p.name]
@@ -424,7 +526,7 @@ def print_standard(args, programs, results):
         m = med[p.name]
         print(f"{p.name:34} {tq[0]:8.1f} / {tq[1]:8.1f} / {tq[2]:8.1f}   {m['mapped']:9.1f}  "
               f"{mq[0]:7.1f} / {mq[1]:7.1f} / {mq[2]:7.1f}   {m['Pss_Anon']:6.1f} {m['Pss_Shared']:6.1f} "
-              f"{m['procs']:g}")
+              f"{m['Private']:7.1f} {m['Footprint']:7.1f} {m['procs']:g}")
     ref = med[REFERENCE]
     print()
     for p in programs:
@@ -433,8 +535,44 @@ def print_standard(args, programs, results):
         m = med[p.name]
         print(f"{p.name:34} / {REFERENCE}: paint x{m['paint'] / ref['paint']:.2f}   "
               f"mapped x{m['mapped'] / ref['mapped']:.2f}   PSS x{m['Pss'] / ref['Pss']:.2f}   "
-              f"anon x{m['Pss_Anon'] / ref['Pss_Anon']:.2f}   shared x{m['Pss_Shared'] / ref['Pss_Shared']:.2f}")
+              f"anon x{m['Pss_Anon'] / ref['Pss_Anon']:.2f}   shared x{m['Pss_Shared'] / ref['Pss_Shared']:.2f}   "
+              f"private x{m['Private'] / ref['Private']:.3f}   "
+              f"frames x{m['Footprint'] / max(ref['Footprint'], 1e-9):.3f}")
     return med
+
+
+def mapping_medians(runs):
+    """{(process, mapping): (PSS, private, footprint) KiB}, medians over the runs (0 where absent)."""
+    keys = {(role, name) for r in runs for role, maps in r["maps"].items() for name in maps}
+    out = {}
+    for role, name in keys:
+        got = [r["maps"].get(role, {}).get(name, [0, 0, 0]) for r in runs]
+        out[role, name] = tuple(statistics.median(g[i] for g in got) for i in (0, 1, 2))
+    return out
+
+
+def print_mappings(programs, results, rows=25):
+    """Each program against the reference by process and mapping: where its
+    PSS and private memory differ most."""
+    ref = mapping_medians(results[REFERENCE])
+    for p in programs:
+        if p.name == REFERENCE:
+            continue
+        mine = mapping_medians(results[p.name])
+        diff = []
+        for key in set(ref) | set(mine):
+            a, b = mine.get(key, (0, 0, 0)), ref.get(key, (0, 0, 0))
+            diff.append((key, [x - y for x, y in zip(a, b)], a))
+        diff.sort(key=lambda d: -abs(d[1][2]))
+        print(f"\n{p.name} - {REFERENCE}, by process and mapping, KiB (medians; the program's own figures after):")
+        print(f"{'process':22} {'mapping':50} {'PSS':>7} {'private':>7} {'frames':>7}   "
+              f"{'PSS':>7} {'private':>7} {'frames':>7}")
+        for role in sorted({k[0] for k in set(ref) | set(mine)}):
+            sums = [sum(d[1][i] for d in diff if d[0][0] == role) for i in range(3)]
+            print(f"{role:22} {'(all, sum of medians)':50} {sums[0]:+7.0f} {sums[1]:+7.0f} {sums[2]:+7.0f}")
+        for (role, name), d, a in diff[:rows]:
+            print(f"{role:22} {name[-50:]:50} {d[0]:+7.0f} {d[1]:+7.0f} {d[2]:+7.0f}   "
+                  f"{a[0]:7.0f} {a[1]:7.0f} {a[2]:7.0f}")
 
 
 def measure_paired(args, reference, variants):
@@ -540,6 +678,8 @@ def main():
         return
     results = measure(args, programs)
     med = print_standard(args, programs, results)
+    if args.mappings and REFERENCE in results:
+        print_mappings(programs, results)
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"runs": args.runs, "reference": REFERENCE, "medians": med}, f, indent=1)

@@ -10,6 +10,11 @@
  *   webkit-floor --script             the page runs one small inline script,
  *                                     as every page of a framework that must
  *                                     put its scripts in pages does
+ *   webkit-floor --user-script FILE   FILE's script put into the top frame at
+ *                                     the document's start (repeatable)
+ *   webkit-floor --message-handler NAME
+ *                                     a script message handler NAME, whose
+ *                                     messages are answered with null
  *
  * The engine's environment switches (WEBKIT_DISABLE_COMPOSITING_MODE=1,
  * WEBKIT_DISABLE_DMABUF_RENDERER=1 and WEBKIT_WEB_RENDER_DEVICE_FILE=/dev/null,
@@ -83,14 +88,41 @@ static gboolean setProperty(GObject* object, const char* assignment) {
   return ok;
 }
 
+static gboolean answerNull(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer userData) {
+  (void)manager, (void)value, (void)userData;
+  JSCValue* answer = jsc_value_new_null(jsc_value_get_context(value));
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
 
   WebKitWebContext* context = webkit_web_context_get_default();
   WebKitSettings* settings = webkit_settings_new();
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--script") == 0) {
       useScriptPage();
+    } else if (strcmp(argv[i], "--user-script") == 0 && i + 1 < argc) {
+      gchar* source = NULL;
+      if (!g_file_get_contents(argv[++i], &source, NULL, NULL)) {
+        fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[i]);
+        return 2;
+      }
+      WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+      webkit_user_content_manager_add_script(manager, script);
+      webkit_user_script_unref(script);
+      g_free(source);
+    } else if (strcmp(argv[i], "--message-handler") == 0 && i + 1 < argc) {
+      const char* name = argv[++i];
+      char* signal = g_strconcat("script-message-with-reply-received::", name, NULL);
+      g_signal_connect(manager, signal, G_CALLBACK(answerNull), NULL);
+      g_free(signal);
+      webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, NULL);
     } else if (strcmp(argv[i], "--no-accel") == 0) {
       webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     } else if (strcmp(argv[i], "--set") == 0 && i + 1 < argc) {
@@ -108,7 +140,10 @@ int main(int argc, char** argv) {
       webkit_web_context_set_cache_model(context, (WebKitCacheModel)model->value);
       g_type_class_unref(models);
     } else {
-      fprintf(stderr, "usage: %s [--script] [--no-accel] [--set NAME=VALUE]... [--cache-model NICK]\n", argv[0]);
+      fprintf(stderr,
+              "usage: %s [--script] [--user-script FILE]... [--message-handler NAME] [--no-accel] [--set NAME=VALUE]..."
+              " [--cache-model NICK]\n",
+              argv[0]);
       return 2;
     }
   }
@@ -120,8 +155,10 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
-  GtkWidget* view = webkit_web_view_new_with_settings(settings);
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager", manager, NULL));
   g_object_unref(settings);
+  g_object_unref(manager);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "floor://localhost/");
 

@@ -14,8 +14,12 @@
   const handler = handlers && handlers[settings.handler];
   if (!handler) return;
 
-  // Taken now, before any page script can replace them.
-  const post = handler.postMessage.bind(handler);
+  // Taken now, before any page script can replace them; applied rather
+  // than bound, which would have the engine make a bound function in every
+  // page at its start.
+  const postMessage = handler.postMessage;
+  const apply = Reflect.apply;
+  const post = (body) => apply(postMessage, handler, [body]);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const prefix = settings.key + '\n';

@@ -7,7 +7,10 @@
   const bridge = window.webshell;
   if (!bridge) return;
   const invoke = bridge.invoke;
-  const opens = /^(https?:\/\/|mailto:|tel:)/;
+  // Compared as text: a regular expression literal would have the engine
+  // parse its pattern in every page at its start.
+  const opens = (href) =>
+    href.startsWith('http://') || href.startsWith('https://') || href.startsWith('mailto:') || href.startsWith('tel:');
   const text = (v) => (v && typeof v === 'object' && 'baseVal' in v ? v.baseVal : v); // SVG links
 
   window.addEventListener(
@@ -17,7 +20,7 @@
       const link = start instanceof Element ? start.closest('a') : null;
       if (!link) return;
       const href = text(link.href);
-      if (typeof href !== 'string' || href === '' || !opens.test(href)) return;
+      if (typeof href !== 'string' || href === '' || !opens(href)) return;
       if (text(link.target) !== '_blank') return;
       event.preventDefault();
       // A refusal stays unhandled on purpose: it shows in the console.

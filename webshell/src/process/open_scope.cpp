@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "webshell/shell.hpp"
@@ -40,6 +41,28 @@ std::string errorText(int code) {
   return reinterpret_cast<const char*>(buffer.data());
 }
 
+struct Compiled {
+  Code code;
+  MatchContext context;
+};
+
+// The pattern compiled with the options it has always had, or why not.
+Result<Compiled> compile(const std::string& pattern) {
+  CompileContext compileContext(pcre2_compile_context_create(nullptr));
+  MatchContext matchContext(pcre2_match_context_create(nullptr));
+  if (!compileContext || !matchContext) return Error{"out of memory"};
+  pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
+  pcre2_set_match_limit(matchContext.get(), kMatchLimit);
+  pcre2_set_heap_limit(matchContext.get(), kHeapLimitKib);
+
+  int errorCode = 0;
+  PCRE2_SIZE errorOffset = 0;
+  Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF | PCRE2_UCP,
+                          &errorCode, &errorOffset, compileContext.get()));
+  if (!code) return Error{errorText(errorCode) + " at offset " + std::to_string(errorOffset)};
+  return Compiled{std::move(code), std::move(matchContext)};
+}
+
 }  // namespace
 
 // PCRE2 rather than std::regex: libstdc++'s matcher recurses once per
@@ -50,46 +73,53 @@ std::string errorText(int code) {
 // a line for ., ^ and $.
 class OpenScope::Matcher {
  public:
-  Matcher(Code code, MatchContext context) : code_(std::move(code)), context_(std::move(context)) {}
+  explicit Matcher(Compiled compiled) : compiled_(std::move(compiled)) {}
+  // Compiled at the first address asked about.
+  explicit Matcher(std::string pattern) : pattern_(std::move(pattern)), lazy_(true) {}
 
   [[nodiscard]] bool matches(std::string_view text) const {
+    if (lazy_) {
+      std::call_once(once_, [this] {
+        if (auto compiled = compile(pattern_); compiled.ok()) compiled_ = std::move(compiled.value());
+      });
+    }
+    if (!compiled_.code) return false;
     // Match data is per call: the compiled pattern and the context are
     // shared by every thread that asks.
     MatchData data(pcre2_match_data_create(1, nullptr));
     if (!data) return false;
     const char* subject = text.empty() ? "" : text.data();
-    int rc =
-        pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject), text.size(), 0, 0, data.get(), context_.get());
+    int rc = pcre2_match(compiled_.code.get(), reinterpret_cast<PCRE2_SPTR>(subject), text.size(), 0, 0, data.get(),
+                         compiled_.context.get());
     // Zero is a match with more groups than the data holds. Below zero is
     // no match, invalid UTF-8 or a limit reached: each is a refusal.
     return rc >= 0;
   }
 
  private:
-  Code code_;
-  MatchContext context_;
+  std::string pattern_;
+  bool lazy_ = false;
+  mutable std::once_flag once_;
+  mutable Compiled compiled_;
 };
 
 Result<OpenScope> OpenScope::fromPattern(std::string pattern) {
   auto invalid = [&](const std::string& why) { return Error{"invalid open pattern \"" + pattern + "\": " + why}; };
   if (pattern.find('\0') != std::string::npos) return invalid("it holds a NUL byte");
 
-  CompileContext compileContext(pcre2_compile_context_create(nullptr));
-  MatchContext matchContext(pcre2_match_context_create(nullptr));
-  if (!compileContext || !matchContext) return invalid("out of memory");
-  pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
-  pcre2_set_match_limit(matchContext.get(), kMatchLimit);
-  pcre2_set_heap_limit(matchContext.get(), kHeapLimitKib);
-
-  int errorCode = 0;
-  PCRE2_SIZE errorOffset = 0;
-  Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF | PCRE2_UCP,
-                          &errorCode, &errorOffset, compileContext.get()));
-  if (!code) return invalid(errorText(errorCode) + " at offset " + std::to_string(errorOffset));
-
   OpenScope scope;
+  if (pattern == kDefaultOpenPattern) {
+    // The default is known to compile (the unit tests match with it): it is
+    // compiled at its first use, so that start-up does not fault in PCRE2's
+    // compiler and Unicode tables (0.17 MiB) for a page that may never open
+    // an address.
+    scope.matcher_ = std::make_shared<const Matcher>(pattern);
+  } else {
+    auto compiled = compile(pattern);
+    if (!compiled.ok()) return invalid(compiled.error().message);
+    scope.matcher_ = std::make_shared<const Matcher>(std::move(compiled.value()));
+  }
   scope.pattern_ = std::move(pattern);
-  scope.matcher_ = std::make_shared<const Matcher>(std::move(code), std::move(matchContext));
   return scope;
 }
 
