@@ -192,5 +192,17 @@ TEST_F(BridgeHostTest, LargeTextsAnswerWholeWhateverMemoryTheyReuse) {
   for (const auto& k : kept) EXPECT_EQ(k["s"], std::string(k["s"].get<std::string>().size(), fill++));
 }
 
+// What takeBack takes is the last read value's: a message refused once
+// decoded (its long string never taken back) leaves nothing owed to the
+// next, whose other values stay whole.
+TEST(JsonCodec, TakeBackLooksOnlyAtTheValueLastRead) {
+  const std::string text = nlohmann::json{{"s", std::string(200 << 10, 'a')}}.dump();
+  ASSERT_TRUE(json_codec::read({.text = text}, kMaxBridgeNesting).ok());
+  ASSERT_TRUE(json_codec::read({.text = R"({"s":"b"})"}, kMaxBridgeNesting).ok());
+  nlohmann::json other = {{"s", std::string(200 << 10, 'c')}};
+  json_codec::takeBack(other);
+  EXPECT_EQ(other["s"].get_ref<const std::string&>().size(), std::size_t{200} << 10);
+}
+
 }  // namespace
 }  // namespace webshell

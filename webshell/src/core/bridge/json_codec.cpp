@@ -765,6 +765,9 @@ class TextWriter {
 }  // namespace
 
 Result<json> read(ReadInput input, std::size_t maxDepth) {
+  // What takeBack looks for is this value's: a value read before and never
+  // taken back (a message refused once decoded) is left to free its own.
+  sparesLent = 0;
   if (auto value = readFast(input, maxDepth)) return std::move(*value);
   return readSlow(input.text, maxDepth);
 }
