@@ -192,5 +192,37 @@ TEST_F(BridgeHostTest, LargeTextsAnswerWholeWhateverMemoryTheyReuse) {
   for (const auto& k : kept) EXPECT_EQ(k["s"], std::string(k["s"].get<std::string>().size(), fill++));
 }
 
+// What takeBack takes is the last read value's: a message refused once
+// decoded (its long string never taken back) leaves nothing owed to the
+// next, whose other values stay whole.
+TEST(JsonCodec, TakeBackLooksOnlyAtTheValueLastRead) {
+  const std::string text = nlohmann::json{{"s", std::string(200 << 10, 'a')}}.dump();
+  ASSERT_TRUE(json_codec::read({.text = text}, kMaxBridgeNesting).ok());
+  ASSERT_TRUE(json_codec::read({.text = R"({"s":"b"})"}, kMaxBridgeNesting).ok());
+  nlohmann::json other = {{"s", std::string(200 << 10, 'c')}};
+  json_codec::takeBack(other);
+  EXPECT_EQ(other["s"].get_ref<const std::string&>().size(), std::size_t{200} << 10);
+}
+
+// A long text with no room after it (as the engine hands its bytes over) is
+// read from a copy in spare memory: the same value as nlohmann's, sizes that
+// reuse the copy's memory and sizes that do not, and a refusal that still
+// gives the memory back.
+TEST(JsonCodec, LongTextsWithoutRoomAfterThemReadWhole) {
+  for (const std::size_t size : {std::size_t{200} << 10, std::size_t{3} << 20, std::size_t{300} << 10}) {
+    SCOPED_TRACE(size);
+    const nlohmann::json expected = {{"s", std::string(size, 'q')}, {"t", "\"\n\u00e9"}};
+    const std::string text = expected.dump();
+    auto got = json_codec::read({.text = text}, kMaxBridgeNesting);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got.value(), expected);
+    json_codec::takeBack(got.value());
+    const std::string bad = text + "x";
+    auto refused = json_codec::read({.text = bad}, kMaxBridgeNesting);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "not valid JSON (at byte " + std::to_string(bad.size()) + ")");
+  }
+}
+
 }  // namespace
 }  // namespace webshell

@@ -507,7 +507,21 @@ std::optional<json> readFast(ReadInput in, std::size_t maxDepth) {
   if (!parser) return std::nullopt;
   simdjson::dom::element root;
   const bool inPlace = in.readableAfter >= kReadPadding;
-  if (parser->parse(in.text.data(), in.text.size(), !inPlace).get(root)) return std::nullopt;
+  Spares* kept = inPlace || in.text.size() < kSpareString ? nullptr : threadSpares();
+  if (kept) {
+    // A long text without room after it (the engine's own bytes) is copied
+    // into spare memory rather than into the parser's buffer, which would
+    // keep a third block of its size for as long as messages stay that
+    // large; the copy goes back to the spares once parsed (the value's
+    // strings are in the parser's own buffer), for the value's long string.
+    std::string padded = kept->take(in.text.size() + kReadPadding);
+    padded.assign(in.text);
+    const bool parsed = !parser->parse(padded.data(), padded.size(), false).get(root);
+    kept->give(std::move(padded));
+    if (!parsed) return std::nullopt;
+  } else if (parser->parse(in.text.data(), in.text.size(), !inPlace).get(root)) {
+    return std::nullopt;
+  }
 
   TreeBuilder builder(maxDepth);
   json value;
@@ -765,6 +779,9 @@ class TextWriter {
 }  // namespace
 
 Result<json> read(ReadInput input, std::size_t maxDepth) {
+  // What takeBack looks for is this value's: a value read before and never
+  // taken back (a message refused once decoded) is left to free its own.
+  sparesLent = 0;
   if (auto value = readFast(input, maxDepth)) return std::move(*value);
   return readSlow(input.text, maxDepth);
 }

@@ -49,8 +49,9 @@ std::string writeAnswer(const nlohmann::json& value);
 // Gives an answer's text back once the platform has its copy.
 void recycle(std::string text);
 
-// Takes back the long strings of a value read on this thread that its user
-// is done with (emptied, left in place); cheap when read() lent none.
+// Takes back the long strings of the value last read on this thread, once
+// its user is done with them (emptied, left in place); cheap when read()
+// lent none.
 void takeBack(nlohmann::json& value);
 
 // One string as a JSON string in ASCII, everything else escaped.
