@@ -86,13 +86,24 @@ static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, We
     /* What the engine's API costs a bridge that reads: the text in the
      * process as counted UTF-8 (jsc_value_to_string takes as long and stops
      * at a NUL), and an answer made from counted bytes (the faster of the two
-     * ways to make a script string) holding the JSON after the key line. */
+     * ways to make a script string) holding the message's "args", the text
+     * the framework's echo answers: the page then parses the same answer
+     * under both programs (the answer's shape alone moves the page's own
+     * memory work, bench/CURVES.md section 11). */
     GBytes* read = jsc_value_to_string_as_bytes(value);
     gsize size = 0;
     const char* text = g_bytes_get_data(read, &size);
     const char* json = memchr(text, '\n', size);
     json = json ? json + 1 : text;
-    GBytes* bytes = g_bytes_new_static(json, size - (gsize)(json - text));
+    gsize length = size - (gsize)(json - text);
+    /* {"command":"curves_echo","args":{...}}, as the page's JSON.stringify
+     * writes it: the members' order is the page's. */
+    static const char echo[] = "{\"command\":\"curves_echo\",\"args\":";
+    if (length > sizeof echo && memcmp(json, echo, sizeof echo - 1) == 0 && json[length - 1] == '}') {
+      json += sizeof echo - 1;
+      length -= sizeof echo;
+    }
+    GBytes* bytes = g_bytes_new_static(json, length);
     JSCValue* answer = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
     g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply, answer);
