@@ -227,6 +227,19 @@ def process_role(pid):
     return name if name.startswith("WebKit") else "main"
 
 
+def smaps_fields(smaps):
+    """(mapping, field, KiB) for each sized field of an smaps file, the mapping
+    as (start, end, name), anonymous ones named "[anon]"."""
+    vma = None
+    for line in smaps:
+        head = line.split(None, 5)
+        if len(head) >= 5 and "-" in head[0] and ":" not in head[0]:
+            start, end = (int(x, 16) for x in head[0].split("-"))
+            vma = (start, end, head[5].strip() if len(head) > 5 else "[anon]")
+        elif vma and len(head) >= 3 and head[2] == "kB":
+            yield vma, head[0], int(head[1])
+
+
 PAGE = os.sysconf("SC_PAGE_SIZE")
 PRESENT, PFN_MASK = 1 << 63, (1 << 55) - 1
 
@@ -241,13 +254,8 @@ def footprint_kib(pids):
         role = process_role(pid)
         try:
             with open(f"/proc/{pid}/smaps") as smaps, open(f"/proc/{pid}/pagemap", "rb") as pagemap:
-                vma = None
-                for line in smaps:
-                    head = line.split(None, 5)
-                    if len(head) >= 5 and "-" in head[0] and ":" not in head[0]:
-                        start, end = (int(x, 16) for x in head[0].split("-"))
-                        vma = (start, end, head[5].strip() if len(head) > 5 else "[anon]")
-                    elif head and head[0] == "Rss:" and vma and int(head[1]) > 0:
+                for vma, field, kib in smaps_fields(smaps):
+                    if field == "Rss:" and kib > 0:
                         _frames_of(pagemap, vma, role, frames)
         except OSError:
             continue
@@ -278,18 +286,14 @@ def mappings_kib(pid):
     """{mapping name: [PSS, private] KiB} from smaps, a mapping's pieces summed;
     anonymous mappings under "[anon]"."""
     out = {}
-    name = None
     try:
         with open(f"/proc/{pid}/smaps") as f:
-            for line in f:
-                head = line.split(None, 5)
-                if len(head) >= 5 and "-" in head[0] and ":" not in head[0]:
-                    name = head[5].strip() if len(head) > 5 else "[anon]"
-                    out.setdefault(name, [0, 0])
-                elif head and head[0] == "Pss:":
-                    out[name][0] += int(head[1])
-                elif head and head[0].rstrip(":") in PRIVATE_FIELDS:
-                    out[name][1] += int(head[1])
+            for (_, _, name), field, kib in smaps_fields(f):
+                sums = out.setdefault(name, [0, 0])
+                if field == "Pss:":
+                    sums[0] += kib
+                elif field.rstrip(":") in PRIVATE_FIELDS:
+                    sums[1] += kib
     except OSError:
         pass
     return out

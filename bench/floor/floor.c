@@ -90,7 +90,7 @@ static gboolean setProperty(GObject* object, const char* assignment) {
 
 static gboolean answerNull(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer userData) {
-  (void)manager, (void)value, (void)userData;
+  (void)manager, (void)userData;
   JSCValue* answer = jsc_value_new_null(jsc_value_get_context(value));
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
